@@ -1,0 +1,174 @@
+#include "catalogue/catalogue.h"
+
+#include <climits>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace folva {
+namespace {
+
+constexpr int kEntriesPerLine = 5;
+
+// Reads the next whole record. On a short read, prints why (a read error or
+// the file ending before record `number`) and returns false, so that no
+// record is ever taken from what an earlier read left in the buffer.
+bool read_record(std::FILE* file, unsigned number, std::FILE* out, IndexRecord* record) {
+  if (std::fread(record->bytes, 1, kRecordSize, file) == kRecordSize) return true;
+  if (std::ferror(file)) {
+    std::fprintf(out, "Error: Could not read the file '%s'\r\n", kIndexFileName);
+  } else {
+    std::fprintf(out, "Error: The file '%s' ends before record %u\r\n", kIndexFileName, number);
+  }
+  return false;
+}
+
+std::FILE* open_index(std::FILE* out) {
+  std::FILE* file = open_input(kIndexFileName);
+  if (file == nullptr) {
+    std::fprintf(out, "Error: Could not open the file '%s'\r\n", kIndexFileName);
+  }
+  return file;
+}
+
+bool is_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+IndexEntry decode_entry(const IndexRecord& record) {
+  IndexEntry entry;
+  std::size_t length = 0;
+  while (length < kNameSize && record.bytes[kNameOffset + length] != ' ' &&
+         record.bytes[kNameOffset + length] != '\0') {
+    ++length;
+  }
+  entry.name.assign(reinterpret_cast<const char*>(record.bytes + kNameOffset), length);
+  entry.start = word_pair_value(record, kStartOffset);
+  entry.end = word_pair_value(record, kEndOffset);
+  entry.step = word_pair_value(record, kStepOffset);
+  return entry;
+}
+
+std::string listing_name(const IndexRecord& record) {
+  const auto* field = reinterpret_cast<const char*>(record.bytes + kNameOffset);
+  const void* nul = std::memchr(field, '\0', kNameSize);
+  const std::size_t length =
+      nul == nullptr ? kNameSize : static_cast<std::size_t>(static_cast<const char*>(nul) - field);
+  return std::string(field, length);
+}
+
+void print_listing(std::FILE* out, long entries, const std::vector<std::string>& names) {
+  std::fprintf(out, "*** FOLVA.EXE ***\r\n\r\n Total Number of Identified Data : %2ld\r\n", entries);
+  int on_line = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (on_line == kEntriesPerLine) {
+      std::fputs("\r\n", out);
+      on_line = 0;
+    }
+    std::fprintf(out, " [%2zu] %8s", i + 1, names[i].c_str());
+    ++on_line;
+  }
+  std::fputs("\r\n", out);
+}
+
+NumberRead read_number(std::FILE* in, long long* value) {
+  int c = std::getc(in);
+  while (c != EOF && is_space(c)) c = std::getc(in);
+  if (c == EOF) return NumberRead::kEnd;
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    c = std::getc(in);
+  }
+  if (!is_digit(c)) {
+    if (c == EOF) return NumberRead::kEnd;
+    std::ungetc(c, in);
+    return NumberRead::kNotNumber;
+  }
+  // Past INT_MAX + 1 the exact value no longer matters: it is out of range.
+  constexpr long long kCap = static_cast<long long>(INT_MAX) + 1;
+  long long magnitude = 0;
+  while (is_digit(c)) {
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > kCap) magnitude = kCap;
+    c = std::getc(in);
+  }
+  if (c != EOF) std::ungetc(c, in);
+  *value = negative ? -magnitude : magnitude;
+  return NumberRead::kNumber;
+}
+
+void skip_line(std::FILE* in) {
+  int c = std::getc(in);
+  while (c != EOF && c != '\n') c = std::getc(in);
+}
+
+int select_entry(std::FILE* in, std::FILE* out, int* number) {
+  std::FILE* file = open_index(out);
+  if (file == nullptr) return 1;
+
+  // The whole catalogue is read before anything is shown, so that a file
+  // shorter than its count says gives one clear error and no partial list.
+  IndexRecord record;
+  if (!read_record(file, 0, out, &record)) {
+    std::fclose(file);
+    return 1;
+  }
+  const unsigned count = record_count(record);
+  std::vector<std::string> names;
+  names.reserve(count > 0 ? count - 1 : 0);
+  for (unsigned i = 1; i < count; ++i) {
+    if (!read_record(file, i, out, &record)) {
+      std::fclose(file);
+      return 1;
+    }
+    names.push_back(listing_name(record));
+  }
+
+  const long entries = static_cast<long>(count) - 1;
+  print_listing(out, entries, names);
+  if (entries < 1) {
+    std::fprintf(out, "Error: The file '%s' lists no entries\r\n", kIndexFileName);
+    std::fclose(file);
+    return 1;
+  }
+
+  long long chosen = 0;
+  while (chosen < 1 || chosen > entries) {
+    std::fprintf(out, " Select No. of Data ( 1 - %2ld) : ", entries);
+    std::fflush(out);
+    const NumberRead result = read_number(in, &chosen);
+    if (result == NumberRead::kEnd) {
+      // The prompt has no line break; end its line so the message starts one.
+      std::fprintf(out, "\r\nError: The input ended before an entry of '%s' was chosen\r\n",
+                   kIndexFileName);
+      std::fclose(file);
+      return 1;
+    }
+    if (result == NumberRead::kNotNumber) skip_line(in);
+  }
+  std::fclose(file);
+  *number = static_cast<int>(chosen);
+  return 0;
+}
+
+int read_entry(int number, std::FILE* out, IndexEntry* entry) {
+  std::FILE* file = open_index(out);
+  if (file == nullptr) return 1;
+  IndexRecord record;
+  for (int i = 0; i <= number; ++i) {
+    if (!read_record(file, static_cast<unsigned>(i), out, &record)) {
+      std::fclose(file);
+      return 1;
+    }
+  }
+  std::fclose(file);
+  *entry = decode_entry(record);
+  return 0;
+}
+
+}  // namespace folva

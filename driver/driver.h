@@ -1,0 +1,69 @@
+// The program driver: the run sequence from the dialogue to the finished
+// text file, the scan conversion and its line formatter.
+#ifndef FOLVA_DRIVER_DRIVER_H_
+#define FOLVA_DRIVER_DRIVER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "catalogue/catalogue.h"
+
+namespace folva {
+
+// A data file is a sequence of blocks of 64 little-endian 16-bit samples.
+inline constexpr std::size_t kBlockSize = kRecordSize;
+inline constexpr std::size_t kSamplesPerBlock = kBlockSize / 2;
+
+// One block of a data file, exactly as stored.
+struct SampleBlock {
+  unsigned char bytes[kBlockSize];
+};
+
+// Sample i of a block.
+inline std::uint16_t block_sample(const unsigned char* block, std::size_t i) {
+  return decode_fixed16(block + 2 * i);
+}
+
+// The longest line format_line writes: "4294967.29\t16776704\r\n" is 21 bytes.
+inline constexpr std::size_t kMaxLineSize = 24;
+
+// The abscissa x times 100, rounded to the nearest integer with an exact
+// tie going to the even neighbour: the digits "%.2f" prints. Exact for every
+// double from 0 to 2^40; computed in integer arithmetic from the double's
+// mantissa and exponent. Like the C library in its default state, it
+// assumes round-to-nearest and the "C" locale's decimal point, neither of
+// which the program ever changes.
+std::uint64_t round_hundredths(double x);
+
+// Writes one text line, the bytes that "%6.2f\t%6.0f" followed by CR LF
+// gives for x and s*s/256, at `out` (which has room for kMaxLineSize bytes)
+// and returns the end of what it wrote. x must lie in [0, 2^40).
+char* format_line(char* out, double x, std::uint16_t sample);
+
+// How many lines an entry's range gives: the values start, start + step,
+// ... (each sum rounded to double) that are below end - 0.00001. False when
+// the range is not empty and the additions never move x (a step of 0).
+bool count_lines(const IndexEntry& entry, std::uint64_t* lines);
+
+enum class ConvertStatus {
+  kDone,
+  kDataShort,      // the data file ended before the last needed sample
+  kDataReadError,  // reading the data file failed
+  kWriteError,     // writing the text file failed
+};
+
+// Writes the `lines` lines of the entry's range to `text`, reading the
+// samples from `data` in whole blocks, never more blocks than the range
+// needs. Reports nothing itself: the caller names the file that failed.
+ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                           std::FILE* text);
+
+// The whole job: the dialogue on `in` and `out`, then the conversion of the
+// chosen entry. Returns the exit status, 0 after a completed conversion and
+// 1 after a failure, whose message has been printed to `out`.
+int run(std::FILE* in, std::FILE* out);
+
+}  // namespace folva
+
+#endif  // FOLVA_DRIVER_DRIVER_H_

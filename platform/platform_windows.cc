@@ -1,0 +1,73 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cctype>
+
+#include "platform/platform.h"
+
+namespace folva {
+namespace {
+
+// Names that Windows maps to devices whatever extension follows them
+// ("CON", "NUL.txt", "com1"): reading or writing them would not touch a file.
+bool is_device_name(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+      base == "CONOUT$") {
+    return true;
+  }
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+}  // namespace
+
+void platform_init() { _setmode(_fileno(stdout), _O_BINARY); }
+
+std::FILE* open_input(const char* name) { return std::fopen(name, "rb"); }
+
+std::FILE* create_output(const char* name) { return std::fopen(name, "wb"); }
+
+bool regular_file_size(std::FILE* file, std::uint64_t* size) {
+  struct _stat64 info;
+  if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFREG) == 0 || info.st_size < 0) {
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool is_plain_file_name(const std::string& name) {
+  return name.find_first_of("/\\:") == std::string::npos && !is_device_name(name);
+}
+
+bool stdout_is_console() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool wait_for_console_enter(int* error_code) {
+  HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (console == INVALID_HANDLE_VALUE) {
+    *error_code = static_cast<int>(GetLastError());
+    return false;
+  }
+  char byte = 0;
+  DWORD got = 0;
+  const BOOL ok = ReadFile(console, &byte, 1, &got, nullptr);
+  const DWORD read_error = GetLastError();
+  CloseHandle(console);
+  if (!ok) {
+    *error_code = static_cast<int>(read_error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace folva
