@@ -1,0 +1,133 @@
+#include "tests/harness.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace folva_test {
+namespace {
+
+std::string unique_suffix() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device device;
+  std::ostringstream s;
+  s << std::hex << device() << '-' << counter++ << '-'
+    << std::chrono::steady_clock::now().time_since_epoch().count();
+  return s.str();
+}
+
+std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  path = fs::temp_directory_path() / ("folva-test-" + unique_suffix());
+  fs::create_directories(path);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  // Directories the tests made unwritable must not block the clean-up.
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path, ignored);
+}
+
+std::string word_pair_bytes(std::uint32_t thousandths) {
+  const std::uint32_t high = thousandths >> 16;
+  const std::uint32_t low = thousandths & 0xffff;
+  std::string bytes(4, '\0');
+  bytes[0] = static_cast<char>(high & 0xff);
+  bytes[1] = static_cast<char>(high >> 8);
+  bytes[2] = static_cast<char>(low & 0xff);
+  bytes[3] = static_cast<char>(low >> 8);
+  return bytes;
+}
+
+std::string entry_record(const EntrySpec& entry) {
+  std::string record(128, '\0');
+  std::string name = entry.name_field;
+  if (name.size() < 8) name.append(8 - name.size(), ' ');
+  record.replace(0, 8, name.substr(0, 8));
+  record.replace(18, 4, word_pair_bytes(entry.start));
+  record.replace(22, 4, word_pair_bytes(entry.end));
+  record.replace(30, 4, word_pair_bytes(entry.step));
+  return record;
+}
+
+std::string index_bytes(unsigned count, const std::vector<EntrySpec>& entries) {
+  std::string bytes(128, '\0');
+  bytes[0] = static_cast<char>(count & 0xff);
+  bytes[1] = static_cast<char>((count >> 8) & 0xff);
+  for (const EntrySpec& entry : entries) bytes += entry_record(entry);
+  return bytes;
+}
+
+std::string index_bytes(const std::vector<EntrySpec>& entries) {
+  return index_bytes(static_cast<unsigned>(entries.size() + 1), entries);
+}
+
+std::string sample_bytes(const std::vector<std::uint16_t>& samples) {
+  std::string bytes;
+  bytes.reserve(samples.size() * 2);
+  for (std::uint16_t s : samples) {
+    bytes += static_cast<char>(s & 0xff);
+    bytes += static_cast<char>(s >> 8);
+  }
+  return bytes;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+RunResult run_program(const fs::path& dir, const std::string& input, const std::string& program) {
+  ScratchDir io;
+  const fs::path in = io.path / "stdin";
+  const fs::path out = io.path / "stdout";
+  const fs::path err = io.path / "stderr";
+  write_file(in, input);
+#ifdef _WIN32
+  // cmd.exe strips the outer quotes of a /c line that starts with one.
+  const std::string command = "\"cd /d " + quoted(dir) + " && " + quoted(fs::path(program)) +
+                              " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err) + "\"";
+#else
+  const std::string command = "cd " + quoted(dir) + " && " + quoted(fs::path(program)) + " < " +
+                              quoted(in) + " > " + quoted(out) + " 2> " + quoted(err);
+#endif
+  RunResult result;
+  const int raw = std::system(command.c_str());
+#ifdef _WIN32
+  result.status = raw;
+#else
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+#endif
+  result.out = read_file(out);
+  result.err = read_file(err);
+  return result;
+}
+
+std::vector<std::string> list_dir(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(dir)) names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace folva_test

@@ -1,0 +1,70 @@
+// Helpers for the end-to-end tests: a scratch directory, catalogue and data
+// file builders, and a way to run the built program in a directory with
+// given standard input, capturing its standard output and exit status.
+#ifndef FOLVA_TESTS_HARNESS_H_
+#define FOLVA_TESTS_HARNESS_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace folva_test {
+
+// A fresh, empty directory under the system's temporary directory, removed
+// with everything in it when the object goes.
+struct ScratchDir {
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::filesystem::path path;
+};
+
+// One catalogue entry as stored: the 8-byte name field (shorter names are
+// padded with spaces; pass a string of 8 bytes to control every byte) and the
+// three word pairs in thousandths.
+struct EntrySpec {
+  std::string name_field;
+  std::uint32_t start;
+  std::uint32_t end;
+  std::uint32_t step;
+};
+
+// The 4 bytes of a word pair: high word first, each word little-endian.
+std::string word_pair_bytes(std::uint32_t thousandths);
+
+// A 128-byte entry record.
+std::string entry_record(const EntrySpec& entry);
+
+// A whole INDEX: a header with `count` (the record count, header included)
+// followed by the records of `entries`.
+std::string index_bytes(unsigned count, const std::vector<EntrySpec>& entries);
+
+// An INDEX whose count matches its entries.
+std::string index_bytes(const std::vector<EntrySpec>& entries);
+
+// Samples as stored: 16-bit little-endian each.
+std::string sample_bytes(const std::vector<std::uint16_t>& samples);
+
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string read_file(const std::filesystem::path& path);
+
+struct RunResult {
+  int status = -1;
+  std::string out;  // everything the program wrote to standard output
+  std::string err;  // standard error (under Wine it also holds Wine's notices)
+};
+
+// Runs `program` (the built folva by default) with `dir` as its working
+// directory and `input` as its whole standard input. Standard output goes
+// to a file outside `dir`, so that `dir` holds only what the program made.
+RunResult run_program(const std::filesystem::path& dir, const std::string& input,
+                      const std::string& program = FOLVA_EXE);
+
+// The names of the files in `dir`, sorted.
+std::vector<std::string> list_dir(const std::filesystem::path& dir);
+
+}  // namespace folva_test
+
+#endif  // FOLVA_TESTS_HARNESS_H_
