@@ -3,4 +3,4 @@ set -euo pipefail
 . .ci/lib.sh
 apt_install cmake make g++ libgtest-dev libgmock-dev googletest
 
-cmake -S . -B build && cmake --build build -j"$(nproc)" && ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake -S . -B build && cmake --build build -j 8 && ctest --test-dir build --output-on-failure -j 8
