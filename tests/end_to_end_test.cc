@@ -302,7 +302,7 @@ TEST(EndToEnd, EmptyRangeGivesAnEmptyTableAndReplacesAnOldOne) {
 TEST(Sample, MatchesItsGenerator) {
   ScratchDir dir;
   const std::string command = "\"" + std::string(FOLVA_MAKE_SAMPLE) + "\" \"" + dir.path.string() + "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(folva_test::run_command(command), 0);
   const auto names = folva_test::list_dir(dir.path);
   EXPECT_EQ(names, folva_test::list_dir(FOLVA_SAMPLE_DIR));
   for (const std::string& name : names) {

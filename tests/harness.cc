@@ -97,6 +97,17 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+int run_command(const std::string& command) {
+#ifdef _WIN32
+  // cmd.exe /c takes away the first and the last quote of a line that
+  // starts with one; a pair around the whole line keeps the inner quotes.
+  return std::system(("\"" + command + "\"").c_str());
+#else
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+#endif
+}
+
 RunResult run_program(const fs::path& dir, const std::string& input, const std::string& program) {
   ScratchDir io;
   const fs::path in = io.path / "stdin";
@@ -104,20 +115,13 @@ RunResult run_program(const fs::path& dir, const std::string& input, const std::
   const fs::path err = io.path / "stderr";
   write_file(in, input);
 #ifdef _WIN32
-  // cmd.exe strips the outer quotes of a /c line that starts with one.
-  const std::string command = "\"cd /d " + quoted(dir) + " && " + quoted(fs::path(program)) +
-                              " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err) + "\"";
+  const std::string change_dir = "cd /d ";
 #else
-  const std::string command = "cd " + quoted(dir) + " && " + quoted(fs::path(program)) + " < " +
-                              quoted(in) + " > " + quoted(out) + " 2> " + quoted(err);
+  const std::string change_dir = "cd ";
 #endif
   RunResult result;
-  const int raw = std::system(command.c_str());
-#ifdef _WIN32
-  result.status = raw;
-#else
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
-#endif
+  result.status = run_command(change_dir + quoted(dir) + " && " + quoted(fs::path(program)) + " < " +
+                              quoted(in) + " > " + quoted(out) + " 2> " + quoted(err));
   result.out = read_file(out);
   result.err = read_file(err);
   return result;

@@ -56,6 +56,10 @@ struct RunResult {
   std::string err;  // standard error (under Wine it also holds Wine's notices)
 };
 
+// Runs a command line through the system's shell (sh, or cmd.exe on
+// Windows) and returns its exit status.
+int run_command(const std::string& command);
+
 // Runs `program` (the built folva by default) with `dir` as its working
 // directory and `input` as its whole standard input. Standard output goes
 // to a file outside `dir`, so that `dir` holds only what the program made.

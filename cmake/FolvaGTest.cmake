@@ -1,0 +1,22 @@
+# Provides GoogleTest's targets GTest::gtest and GTest::gtest_main (and
+# GTest::gmock). A native build uses the installed libraries; a cross build
+# (or a machine without them) compiles GoogleTest from Debian's source
+# package in /usr/src/googletest, with the build's own compiler, never from
+# a download.
+set(FOLVA_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest sources, built when cross-compiling or when no installed GoogleTest is found")
+
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(GTest QUIET)
+endif()
+
+if(NOT TARGET GTest::gtest_main)
+  if(NOT EXISTS "${FOLVA_GTEST_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "GoogleTest not found: install libgtest-dev, or for a cross build the "
+                        "sources (package googletest) in ${FOLVA_GTEST_SOURCE_DIR}")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  # Only what the tests link gets built.
+  add_subdirectory("${FOLVA_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+endif()
