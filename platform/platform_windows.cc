@@ -12,6 +12,8 @@ namespace {
 
 // Names that Windows maps to devices whatever extension follows them
 // ("CON", "NUL.txt", "com1"): reading or writing them would not touch a file.
+// The serial and parallel ports take a digit, 0 as well, or one of the
+// superscripts 1, 2 and 3 of the ANSI code page (bytes B9, B2 and B3).
 bool is_device_name(const std::string& name) {
   std::string base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
@@ -20,8 +22,12 @@ bool is_device_name(const std::string& name) {
       base == "CONOUT$") {
     return true;
   }
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+  if (base.size() != 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) {
+    return false;
+  }
+  const char number = base[3];
+  return (number >= '0' && number <= '9') || number == '\xb9' || number == '\xb2' ||
+         number == '\xb3';
 }
 
 }  // namespace

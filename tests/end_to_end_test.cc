@@ -218,7 +218,7 @@ TEST(EndToEnd, IndexShorterThanItsCountListsNothing) {
 TEST(EndToEnd, NamesWithAPathAreRefused) {
   std::vector<std::string> names = {"../AB12", "sub/AB12", "/tmp/x"};
 #ifdef _WIN32
-  names.insert(names.end(), {"..\\AB12", "C:AB12", "NUL", "con.x"});
+  names.insert(names.end(), {"..\\AB12", "C:AB12", "NUL", "con.x", "LPT0", "COM\xb9.a"});
 #endif
   for (const std::string& name : names) {
     // Each name would reach a real file if it were followed.
