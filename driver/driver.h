@@ -64,6 +64,12 @@ ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FI
 // 1 after a failure, whose message has been printed to `out`.
 int run(std::FILE* in, std::FILE* out);
 
+// The end of every run, whatever its status: flushes standard output and,
+// when it is an interactive console, prints the closing prompt and waits
+// for Enter on the console itself (never on standard input), reporting a
+// console that cannot be read. Returns `status` unchanged.
+int exit_pause(int status);
+
 }  // namespace folva
 
 #endif  // FOLVA_DRIVER_DRIVER_H_

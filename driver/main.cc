@@ -9,5 +9,5 @@ int main() {
   // A console log that could not be written (a full disk, a closed pipe)
   // must not end as a success.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
-  return status;
+  return folva::exit_pause(status);
 }
