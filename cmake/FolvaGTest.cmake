@@ -20,3 +20,11 @@ if(NOT TARGET GTest::gtest_main)
   # Only what the tests link gets built.
   add_subdirectory("${FOLVA_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 endif()
+
+# The tests' list is read from each test program. A cross build reads it when
+# CTest runs, through the emulator: building folva.exe then needs no Wine.
+if(CMAKE_CROSSCOMPILING)
+  set(FOLVA_GTEST_DISCOVERY_MODE PRE_TEST)
+else()
+  set(FOLVA_GTEST_DISCOVERY_MODE POST_BUILD)
+endif()
