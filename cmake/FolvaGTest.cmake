@@ -19,6 +19,15 @@ if(NOT TARGET GTest::gtest_main)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   # Only what the tests link gets built.
   add_subdirectory("${FOLVA_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+  # The framework's own speed does not matter to the tests; unoptimised,
+  # its one large source file compiles in less than half the time.
+  if(NOT MSVC)
+    foreach(library gtest gtest_main gmock gmock_main)
+      if(TARGET ${library})
+        target_compile_options(${library} PRIVATE -O0)
+      endif()
+    endforeach()
+  endif()
 endif()
 
 # The tests' list is read from each test program. A cross build reads it when
