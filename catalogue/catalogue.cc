@@ -149,7 +149,14 @@ int select_entry(std::FILE* in, std::FILE* out, int* number) {
       std::fclose(file);
       return 1;
     }
-    if (result == NumberRead::kNotNumber) skip_line(in);
+    if (result == NumberRead::kNotNumber) {
+      // After a lone sign, white space or another sign is left for the next
+      // read, as "%d" leaves it; anything else can never begin a number, so
+      // its line is passed over.
+      const int next = std::getc(in);
+      std::ungetc(next, in);
+      if (next != '+' && next != '-' && !is_space(next)) skip_line(in);
+    }
   }
   std::fclose(file);
   *number = static_cast<int>(chosen);

@@ -1,0 +1,194 @@
+// Faults on purpose, through the built program: a text file that hits the
+// file size limit, directories where files are expected, the largest
+// catalogue the record count allows, and names that fill all eight bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+#endif
+
+namespace fs = std::filesystem;
+using folva_test::EntrySpec;
+using folva_test::index_bytes;
+using folva_test::list_dir;
+using folva_test::read_file;
+using folva_test::run_program;
+using folva_test::sample_bytes;
+using folva_test::ScratchDir;
+using folva_test::write_file;
+
+namespace {
+
+std::string listing_of_one(const std::string& name_field) {
+  return "*** FOLVA.EXE ***\r\n\r\n Total Number of Identified Data :  1\r\n [ 1] " + name_field +
+         "\r\n Select No. of Data ( 1 -  1) : ";
+}
+
+const char kFinished[] = " Converting Data ...\r\n... Finished.\r\n";
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+#ifndef _WIN32
+std::vector<std::uint16_t> ramp(std::size_t n) {
+  std::vector<std::uint16_t> samples(n);
+  for (std::size_t i = 0; i < n; ++i) samples[i] = static_cast<std::uint16_t>(i * 251 % 65536);
+  return samples;
+}
+
+// Runs the built program in `dir` with `input` on standard input and the
+// size of every file it writes limited to `limit` bytes, with SIGXFSZ
+// ignored so that a write past the limit fails with EFBIG instead of ending
+// the process. Only the child gets the limit. Kills the child after 60 s.
+folva_test::RunResult run_with_file_size_limit(const fs::path& dir, const std::string& input,
+                                               rlim_t limit) {
+  ScratchDir io;
+  write_file(io.path / "stdin", input);
+  const std::string in_path = (io.path / "stdin").string();
+  const std::string out_path = (io.path / "stdout").string();
+  const std::string dir_path = dir.string();
+  const char* program = FOLVA_EXE;
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const struct rlimit size_limit = {limit, limit};
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        chdir(dir_path.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &size_limit) != 0 ||
+        signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+      _exit(126);
+    }
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  folva_test::RunResult result;
+  if (pid < 0) return result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int raw = 0;
+  while (waitpid(pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &raw, 0);
+      result.out = read_file(out_path);
+      return result;  // status -1: timed out
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  result.out = read_file(out_path);
+  return result;
+}
+
+// The table is far larger than the limit (the first large write fails) or
+// just larger (only the last write fails); either way the run fails, names
+// the text file and leaves no partial table.
+TEST(Faults, TextFileHittingTheFileSizeLimit) {
+  struct Case {
+    std::uint32_t end;  // thousandths; start 10.000, step 0.010
+    rlim_t limit;
+  };
+  const Case cases[] = {{1010000, 64 * 1024}, {16000, 4096}, {10640, 512}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index_bytes({{"AB12", 10000, c.end, 10}}));
+    write_file(dir.path / "AB12", sample_bytes(ramp((c.end - 10000) / 10 + 64)));
+    const auto result = run_with_file_size_limit(dir.path, "1\n", c.limit);
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_EQ(result.out, listing_of_one("AB12    ") + " Converting Data ...\r\n" +
+                              "Error: Could not write the file 'AB12.txt'\r\n");
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"AB12", "INDEX"}))
+        << "limit " << c.limit;
+  }
+}
+#endif
+
+TEST(Faults, DirectoriesInPlaceOfFiles) {
+  {
+    ScratchDir dir;
+    fs::create_directory(dir.path / "INDEX");
+    const auto result = run_program(dir.path, "1\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Error: Could not open the file 'INDEX'\r\n");
+    EXPECT_EQ(list_dir(dir.path), std::vector<std::string>{"INDEX"});
+  }
+  {
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index_bytes({{"AB12", 10000, 10100, 20}}));
+    fs::create_directory(dir.path / "AB12");
+    const auto result = run_program(dir.path, "1\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, listing_of_one("AB12    ") + "Error: Could not open the file 'AB12'\r\n");
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"AB12", "INDEX"}));
+  }
+}
+
+// The record count's largest value, 65535: 65534 entries, the last chosen.
+// The time is printed, not asserted.
+TEST(Faults, LargestCatalogueWithTheLastEntryChosen) {
+  ScratchDir dir;
+  std::vector<EntrySpec> entries;
+  for (unsigned k = 1; k < 65534; ++k) entries.push_back({"E" + std::to_string(k), 1000, 1100, 10});
+  entries.push_back({"LAST", 10000, 10100, 20});
+  write_file(dir.path / "INDEX", index_bytes(65535, entries));
+  write_file(dir.path / "LAST", sample_bytes({0, 16, 255, 256, 65535}));
+
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = run_program(dir.path, "65534\n");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  std::printf("65535 records, last entry: listed and converted in %.3f s\n", took.count());
+  RecordProperty("seconds", std::to_string(took.count()));
+
+  ASSERT_EQ(result.status, 0) << result.out.substr(result.out.size() > 300 ? result.out.size() - 300
+                                                                           : 0);
+  EXPECT_EQ(result.out.rfind("*** FOLVA.EXE ***\r\n\r\n Total Number of Identified Data : 65534\r\n"
+                             " [ 1] E1       [ 2] E2      ",
+                             0),
+            0u);
+  EXPECT_TRUE(ends_with(result.out,
+                        " [65531] E65531   [65532] E65532   [65533] E65533   [65534] LAST    \r\n"
+                        " Select No. of Data ( 1 - 65534) : " +
+                            std::string(kFinished)));
+  std::size_t lines = 0;
+  for (char c : result.out) lines += c == '\n';
+  EXPECT_EQ(lines, 3u + 65534u / 5 + 1 + 2);  // banner, blank, total; listing; two closing lines
+  EXPECT_EQ(read_file(dir.path / "LAST.txt"),
+            " 10.00\t     0\r\n 10.02\t     1\r\n 10.04\t   254\r\n 10.06\t   256\r\n "
+            "10.08\t16776704\r\n");
+}
+
+// A name of eight characters fills the name field: the data file has all
+// eight and the text file twelve.
+TEST(Faults, NamesOfEightCharacters) {
+  for (const std::string name : {"ABCDEFGH", "SCAN.DAT"}) {
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index_bytes({{name, 10000, 10060, 20}}));
+    write_file(dir.path / name, sample_bytes({16, 32, 48}));
+    const auto result = run_program(dir.path, "1\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, listing_of_one(name) + kFinished);
+    std::vector<std::string> files = {"INDEX", name, name + ".txt"};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(list_dir(dir.path), files);
+    EXPECT_EQ(read_file(dir.path / (name + ".txt")),
+              " 10.00\t     1\r\n 10.02\t     4\r\n 10.04\t     9\r\n");
+  }
+}
+
+}  // namespace
