@@ -1,3 +1,5 @@
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "driver/driver.h"
@@ -9,6 +11,9 @@ namespace {
 // is never written even when the additions leave x a hair below it.
 constexpr double kEndTolerance = 0.00001;
 
+// Significant bits of a double.
+constexpr int kMantissaDigits = std::numeric_limits<double>::digits;
+
 // Samples are read this many blocks at a time (never past the range), and
 // lines are written in blocks of about kOutputSize bytes.
 constexpr std::size_t kBlocksPerRead = 512;
@@ -17,11 +22,37 @@ constexpr std::size_t kOutputSize = std::size_t{1} << 18;
 }  // namespace
 
 bool count_lines(const IndexEntry& entry, std::uint64_t* lines) {
+  const double step = entry.step;
   const double limit = entry.end - kEndTolerance;
   std::uint64_t count = 0;
   double x = entry.start;
   while (x < limit) {
-    const double next = x + entry.step;
+    // Within one binade [2^(e-1), 2^e) the doubles are the multiples of one
+    // unit, 2^(e-53). While a sum stays below 2^e, adding the step adds the
+    // step rounded to that unit, d, the same for every x there, unless the
+    // step lies exactly halfway between two multiples (then the sum rounds
+    // to the even one, which depends on x). So the additions that stay in
+    // the binade and below the limit are counted at once, and x moves by a
+    // multiple of d, which is exact. The estimate keeps a margin of a few
+    // additions for the rounding of its own arithmetic; the single additions
+    // below finish each binade.
+    if (x >= std::numeric_limits<double>::min() && step > 0 && step < HUGE_VAL) {
+      int e = 0;
+      std::frexp(x, &e);
+      const double binade_end = std::ldexp(1.0, e);
+      const double units = std::ldexp(step, kMantissaDigits - e);  // the step in units
+      const double d = (x + step) - x;
+      if (d > 0 && units - std::floor(units) != 0.5) {
+        const double room = std::fmin(limit - x, (binade_end - x) - step);
+        const double jumps = std::floor(room / d) - 4;
+        if (jumps >= 1) {
+          x += jumps * d;
+          count += static_cast<std::uint64_t>(jumps);
+          continue;
+        }
+      }
+    }
+    const double next = x + step;
     if (!(next > x)) return false;
     x = next;
     ++count;
@@ -33,9 +64,9 @@ bool count_lines(const IndexEntry& entry, std::uint64_t* lines) {
 ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                            std::FILE* text) {
   std::vector<unsigned char> input(kBlocksPerRead * kBlockSize);
-  std::vector<char> output(kOutputSize + kMaxLineSize);
+  std::vector<char> output(kOutputSize);
   char* const output_begin = output.data();
-  char* const output_flush_at = output_begin + kOutputSize;
+  char* const output_end = output_begin + kOutputSize;
   char* p = output_begin;
 
   double x = entry.start;
@@ -51,15 +82,18 @@ ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FI
     if (got < 2 * due) {
       return std::ferror(data) ? ConvertStatus::kDataReadError : ConvertStatus::kDataShort;
     }
-    const unsigned char* sample = input.data();
-    for (std::size_t i = 0; i < due; ++i, sample += 2) {
-      p = format_line(p, x, decode_fixed16(sample));
-      x += entry.step;
-      if (p >= output_flush_at) {
+    // As many lines at a time as surely fit in the rest of the buffer.
+    for (std::size_t done = 0; done < due;) {
+      std::size_t room = static_cast<std::size_t>(output_end - p) / kMaxLineSize;
+      if (room == 0) {
         const auto size = static_cast<std::size_t>(p - output_begin);
         if (std::fwrite(output_begin, 1, size, text) != size) return ConvertStatus::kWriteError;
         p = output_begin;
+        room = kOutputSize / kMaxLineSize;
       }
+      const std::size_t count = due - done < room ? due - done : room;
+      p = format_lines(p, &x, entry.step, input.data() + 2 * done, count);
+      done += count;
     }
     remaining -= due;
   }

@@ -25,7 +25,8 @@ inline std::uint16_t block_sample(const unsigned char* block, std::size_t i) {
   return decode_fixed16(block + 2 * i);
 }
 
-// The longest line format_line writes: "4294967.29\t16776704\r\n" is 21 bytes.
+// The longest line format_line writes: "4294967295.99\t16776704\r\n", 24
+// bytes (the abscissas of an entry stay below 4294967.295, 21 bytes).
 inline constexpr std::size_t kMaxLineSize = 24;
 
 // The abscissa x times 100, rounded to the nearest integer with an exact
@@ -38,8 +39,16 @@ std::uint64_t round_hundredths(double x);
 
 // Writes one text line, the bytes that "%6.2f\t%6.0f" followed by CR LF
 // gives for x and s*s/256, at `out` (which has room for kMaxLineSize bytes)
-// and returns the end of what it wrote. x must lie in [0, 2^40).
+// and returns the end of what it wrote. x must lie in [0, 2^32).
 char* format_line(char* out, double x, std::uint16_t sample);
+
+// The lines of `count` abscissas x, x + step, ... (each sum rounded to
+// double, as the conversion adds them) with the samples stored at
+// `samples` (as in a block), exactly as format_line writes them, at `out`
+// (room for count * kMaxLineSize bytes). Leaves the next abscissa in *x and
+// returns the end of what it wrote.
+char* format_lines(char* out, double* x, double step, const unsigned char* samples,
+                   std::size_t count);
 
 // How many lines an entry's range gives: the values start, start + step,
 // ... (each sum rounded to double) that are below end - 0.00001. False when

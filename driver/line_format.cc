@@ -1,3 +1,8 @@
+// The text line of one abscissa and sample, byte for byte what the C
+// library's "%6.2f\t%6.0f" writes in its default state (rounding to nearest
+// and the "C" locale's decimal point, which the program never changes),
+// computed in integer arithmetic and written a few bytes at a time from
+// tables of three-digit groups.
 #include <cstring>
 
 #include "driver/driver.h"
@@ -5,57 +10,98 @@
 namespace folva {
 namespace {
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809"
-    "10111213141516171819"
-    "20212223242526272829"
-    "30313233343536373839"
-    "40414243444546474849"
-    "50515253545556575859"
-    "60616263646566676869"
-    "70717273747576777879"
-    "80818283848586878889"
-    "90919293949596979899";
-
 constexpr int kMantissaBits = 52;
 constexpr int kExponentBias = 1075;  // 1023 plus the 52 fraction bits
 
-int decimal_digits(std::uint64_t v) {
-  int digits = 1;
-  while (v >= 10000) {
-    v /= 10000;
-    digits += 4;
+// Every number below 1000 in the forms a field is built from, each entry
+// four bytes so that it is copied with one move. The fourth byte is the
+// decimal point (a TAB after the two decimals); wherever the line goes on
+// with something else, the next copy overwrites it.
+struct GroupTables {
+  // The last group of a field: [0] padded with blanks "  7." " 42." "123.",
+  // [1] with zeros after a higher group "007." "042." "123.".
+  char low[2][1000][4];
+  char high[1000][4];     // blank-padded, and 0 all blank: "   ." "  7." " 42."
+  char leading[1000][4];  // "7..." "42.." "123.": the first group, unpadded
+  unsigned char length[1000];  // digits in the leading form
+  char cents[100][4];     // "07\t" "42\t": the two decimals and the TAB
+};
+
+constexpr GroupTables make_group_tables() {
+  GroupTables t{};
+  for (int v = 0; v < 1000; ++v) {
+    const char digits[3] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+                            static_cast<char>('0' + v % 10)};
+    const int length = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    for (int i = 0; i < 3; ++i) {
+      t.low[1][v][i] = digits[i];
+      t.low[0][v][i] = i < 3 - length ? ' ' : digits[i];
+      t.high[v][i] = v == 0 ? ' ' : t.low[0][v][i];
+      t.leading[v][i] = i < length ? digits[3 - length + i] : '.';
+    }
+    t.low[0][v][3] = t.low[1][v][3] = t.high[v][3] = t.leading[v][3] = '.';
+    t.length[v] = static_cast<unsigned char>(length);
   }
-  if (v >= 1000) return digits + 3;
-  if (v >= 100) return digits + 2;
-  if (v >= 10) return digits + 1;
-  return digits;
+  for (int v = 0; v < 100; ++v) {
+    t.cents[v][0] = static_cast<char>('0' + v / 10);
+    t.cents[v][1] = static_cast<char>('0' + v % 10);
+    t.cents[v][2] = '\t';
+    t.cents[v][3] = '\t';
+  }
+  return t;
 }
 
-// Writes v right-aligned in at least `width` columns, padded with spaces,
-// as printf's "%*" does, and returns the end.
-char* put_padded(char* out, std::uint64_t v, int width) {
-  const int digits = decimal_digits(v);
-  if (digits < width) {
-    std::memset(out, ' ', static_cast<std::size_t>(width - digits));
-    out += width - digits;
-  }
-  char* end = out + digits;
-  char* p = end;
-  while (v >= 100) {
-    const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
-    v /= 100;
-    *--p = kDigitPairs[pair + 1];
-    *--p = kDigitPairs[pair];
-  }
-  if (v >= 10) {
-    const std::size_t pair = static_cast<std::size_t>(v) * 2;
-    *--p = kDigitPairs[pair + 1];
-    *--p = kDigitPairs[pair];
+constexpr GroupTables kGroups = make_group_tables();
+
+// Writes v >= 1000 with no padding, followed by '.', and returns the end of
+// the digits (the address of the point).
+char* put_unpadded(char* out, std::uint64_t v) {
+  const std::uint64_t high = v / 1000;
+  const auto low = static_cast<std::size_t>(v - high * 1000);
+  if (high < 1000) {
+    std::memcpy(out, kGroups.leading[high], 4);
+    out += kGroups.length[high];
   } else {
-    *--p = static_cast<char>('0' + v);
+    out = put_unpadded(out, high);
   }
-  return end;
+  std::memcpy(out, kGroups.low[1][low], 4);
+  return out + 3;
+}
+
+// Writes v right-aligned in at least three columns (printf's "%3"), then
+// the decimal point, and returns the end, after the point.
+char* put_whole(char* out, std::uint64_t v) {
+  if (v < 1000) {
+    std::memcpy(out, kGroups.low[0][v], 4);
+    return out + 4;
+  }
+  return put_unpadded(out, v) + 1;
+}
+
+// Writes v (below 10^8) right-aligned in at least six columns (printf's
+// "%6") and returns the end; the byte after it is overwritten. Up to six
+// digits it always writes two groups, the high one blank when it is 0.
+char* put_intensity(char* out, std::uint32_t v) {
+  if (v >= 1000000) return put_unpadded(out, v);
+  const std::uint32_t high = v / 1000;
+  const std::uint32_t low = v - high * 1000;
+  std::memcpy(out, kGroups.high[high], 4);
+  std::memcpy(out + 3, kGroups.low[high != 0][low], 4);
+  return out + 6;
+}
+
+// The rest of a line after the integer part and the point: the two decimals,
+// the TAB, the intensity and CR LF. Returns the end.
+inline char* put_rest(char* out, std::uint64_t cents, std::uint16_t sample) {
+  std::memcpy(out, kGroups.cents[cents], 4);
+  out += 3;
+  // s*s/256 is never a tie, so adding half and shifting rounds it exactly.
+  // The square is taken in 32 bits: 65535^2 + 128 still fits.
+  const std::uint32_t s = sample;
+  out = put_intensity(out, (s * s + 128) >> 8);
+  out[0] = '\r';
+  out[1] = '\n';
+  return out + 2;
 }
 
 }  // namespace
@@ -76,31 +122,42 @@ std::uint64_t round_hundredths(double x) {
   const int shift = -exponent;
   // Past 62 bits of shift, scaled is below half a unit: x * 100 rounds to 0.
   if (shift > 62) return 0;
-  std::uint64_t whole = scaled >> shift;
-  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
-  return whole;
+  // Rounds to nearest, a tie to even: adding just under half carries into
+  // the whole part exactly when the rest is above half, or is half and the
+  // whole part is odd (its lowest bit supplying the missing unit).
+  const std::uint64_t below_half = (std::uint64_t{1} << (shift - 1)) - 1;
+  return (scaled + below_half + ((scaled >> shift) & 1)) >> shift;
 }
 
 char* format_line(char* out, double x, std::uint16_t sample) {
-  const std::uint64_t hundredths = round_hundredths(x);
-  const std::size_t cents = static_cast<std::size_t>(hundredths % 100) * 2;
   // "%6.2f": at least three integer columns, the point and two decimals.
-  out = put_padded(out, hundredths / 100, 3);
-  out[0] = '.';
-  out[1] = kDigitPairs[cents];
-  out[2] = kDigitPairs[cents + 1];
-  out[3] = '\t';
-  out += 4;
-  // s*s/256 is never a tie, so adding half and shifting rounds it exactly.
-  // The square is taken in 32 bits: 65535^2 + 128 still fits.
-  const std::uint32_t s = sample;
-  const std::uint32_t intensity = (s * s + 128) >> 8;
-  out = put_padded(out, intensity, 6);
-  out[0] = '\r';
-  out[1] = '\n';
-  return out + 2;
+  const std::uint64_t hundredths = round_hundredths(x);
+  const std::uint64_t whole = hundredths / 100;
+  return put_rest(put_whole(out, whole), hundredths - whole * 100, sample);
+}
+
+char* format_lines(char* out, double* x, double step, const unsigned char* samples,
+                   std::size_t count) {
+  // Consecutive abscissas mostly share their integer part, so its text is
+  // kept and copied, and made again only when the part changes. The copy
+  // is always the whole 16 bytes: the lines still due have room for it.
+  std::uint64_t base = 0;  // the integer part times 100
+  char whole_text[16] = {' ', ' ', '0', '.'};
+  std::size_t whole_size = 4;
+  double next = *x;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t hundredths = round_hundredths(next);
+    if (hundredths - base >= 100) {  // another integer part
+      const std::uint64_t whole = hundredths / 100;
+      base = whole * 100;
+      whole_size = static_cast<std::size_t>(put_whole(whole_text, whole) - whole_text);
+    }
+    std::memcpy(out, whole_text, sizeof whole_text);
+    out = put_rest(out + whole_size, hundredths - base, decode_fixed16(samples + 2 * i));
+    next += step;
+  }
+  *x = next;
+  return out;
 }
 
 }  // namespace folva
