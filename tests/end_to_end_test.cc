@@ -115,6 +115,8 @@ TEST(EndToEnd, DialogueRepromptsUntilANumberInRange) {
       {"abc 4\n3\n", 2, "S3"},
       {"4294967299\n-4294967293\n7", 3, "S7"},
       {"-3\n+\n4\n", 3, "S4"},
+      {"-+3\n", 2, "S3"},  // "%d" fails on the lone sign, then reads +3
+      {"+ 4\n", 2, "S4"},
   };
   for (const Case& c : cases) {
     for (const char* name : {"S3.txt", "S4.txt", "S7.txt"}) fs::remove(dir.path / name);
