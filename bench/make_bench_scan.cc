@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/scan_writer.h"
+
 namespace {
 
-constexpr std::size_t kRecord = 128;
+using folva_tools::kRecord;
+using folva_tools::write_file;
 
 struct Entry {
   const char* name;
@@ -28,13 +31,6 @@ constexpr Entry kEntries[] = {
     {"S10K", 10000, 20000, 1},
 };
 
-void put_word_pair(unsigned char* p, std::uint32_t thousandths) {
-  p[0] = static_cast<unsigned char>((thousandths >> 16) & 0xff);
-  p[1] = static_cast<unsigned char>(thousandths >> 24);
-  p[2] = static_cast<unsigned char>(thousandths & 0xff);
-  p[3] = static_cast<unsigned char>((thousandths >> 8) & 0xff);
-}
-
 // The number of lines the entry gives, counted the way the conversion does.
 std::uint64_t line_count(const Entry& e) {
   const double step = e.step / 1000.0;
@@ -42,13 +38,6 @@ std::uint64_t line_count(const Entry& e) {
   std::uint64_t lines = 0;
   for (double x = e.start / 1000.0; x < limit; x += step) ++lines;
   return lines;
-}
-
-bool write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -64,13 +53,8 @@ int main(int argc, char** argv) {
   index[0] = static_cast<unsigned char>(kCount + 1);
   for (std::size_t k = 0; k < kCount; ++k) {
     unsigned char* record = index.data() + (k + 1) * kRecord;
-    const std::string name = kEntries[k].name;
-    for (std::size_t i = 0; i < 8; ++i) {
-      record[i] = static_cast<unsigned char>(i < name.size() ? name[i] : ' ');
-    }
-    put_word_pair(record + 18, kEntries[k].start);
-    put_word_pair(record + 22, kEntries[k].end);
-    put_word_pair(record + 30, kEntries[k].step);
+    folva_tools::put_entry(record, kEntries[k].name, kEntries[k].start, kEntries[k].end,
+                           kEntries[k].step);
   }
 
   const std::uint64_t lines = line_count(kEntries[0]);
@@ -86,8 +70,7 @@ int main(int argc, char** argv) {
     const double counts = std::fmax(0.0, mean + noise * std::sqrt(mean));
     const double stored = std::fmin(65535.0, std::round(16.0 * std::sqrt(counts)));
     const auto s = static_cast<std::uint16_t>(stored);
-    data[2 * j] = static_cast<unsigned char>(s & 0xff);
-    data[2 * j + 1] = static_cast<unsigned char>(s >> 8);
+    folva_tools::put_sample(&data, j, s);
   }
   if (!write_file(dir + kEntries[0].name, data) || !write_file(dir + "INDEX", index)) {
     std::printf("Error: Could not write the catalogue in '%s'\n", argv[1]);

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/scan_writer.h"
+
 namespace {
+
+using folva_tools::kRecord;
+using folva_tools::write_file;
 
 struct Peak {
   double position;
@@ -29,17 +34,6 @@ struct Scan {
   bool write_data;
 };
 
-constexpr std::size_t kRecord = 128;
-
-void put_word_pair(unsigned char* p, std::uint32_t thousandths) {
-  const std::uint32_t high = thousandths >> 16;
-  const std::uint32_t low = thousandths & 0xffff;
-  p[0] = static_cast<unsigned char>(high & 0xff);
-  p[1] = static_cast<unsigned char>(high >> 8);
-  p[2] = static_cast<unsigned char>(low & 0xff);
-  p[3] = static_cast<unsigned char>(low >> 8);
-}
-
 // A small fixed pseudo-random sequence, so the sample is the same everywhere.
 std::uint32_t next_random(std::uint32_t* state) {
   *state = *state * 1664525u + 1013904223u;
@@ -53,13 +47,6 @@ double counts_at(const Scan& scan, double x) {
     counts += peak.height / (1.0 + u * u);  // Lorentzian profile
   }
   return counts;
-}
-
-bool write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -104,13 +91,7 @@ int main(int argc, char** argv) {
   for (std::size_t k = 0; k < scans.size(); ++k) {
     const Scan& scan = scans[k];
     unsigned char* record = index.data() + (k + 1) * kRecord;
-    const std::string name = scan.name;
-    for (std::size_t i = 0; i < 8; ++i) {
-      record[i] = static_cast<unsigned char>(i < name.size() ? name[i] : ' ');
-    }
-    put_word_pair(record + 18, scan.start);
-    put_word_pair(record + 22, scan.end);
-    put_word_pair(record + 30, scan.step);
+    folva_tools::put_entry(record, scan.name, scan.start, scan.end, scan.step);
     if (!scan.write_data) continue;
 
     // One sample per abscissa value, padded with zeros to whole blocks.
@@ -125,8 +106,7 @@ int main(int argc, char** argv) {
       const double counts = std::fmax(0.0, mean + noise * std::sqrt(mean));
       const double stored = std::fmin(65535.0, std::round(16.0 * std::sqrt(counts)));
       const auto s = static_cast<std::uint16_t>(stored);
-      data[2 * j] = static_cast<unsigned char>(s & 0xff);
-      data[2 * j + 1] = static_cast<unsigned char>(s >> 8);
+      folva_tools::put_sample(&data, j, s);
     }
     if (!write_file(dir + scan.name, data)) {
       std::printf("Error: Could not write the file '%s'\n", (dir + scan.name).c_str());
