@@ -62,7 +62,8 @@ std::string listing_name(const IndexRecord& record) {
 }
 
 void print_listing(std::FILE* out, long entries, const std::vector<std::string>& names) {
-  std::fprintf(out, "*** FOLVA.EXE ***\r\n\r\n Total Number of Identified Data : %2ld\r\n", entries);
+  std::fprintf(out, "*** FOLVA.EXE ***\r\n\r\n Total Number of Identified Data : %2ld\r\n",
+               entries);
   int on_line = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (on_line == kEntriesPerLine) {

@@ -77,8 +77,7 @@ ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FI
         blocks_left < kBlocksPerRead ? static_cast<std::size_t>(blocks_left) : kBlocksPerRead;
     const std::size_t got = std::fread(input.data(), 1, blocks * kBlockSize, data);
     const std::uint64_t capacity = blocks * kSamplesPerBlock;
-    const std::size_t due =
-        static_cast<std::size_t>(remaining < capacity ? remaining : capacity);
+    const std::size_t due = static_cast<std::size_t>(remaining < capacity ? remaining : capacity);
     if (got < 2 * due) {
       return std::ferror(data) ? ConvertStatus::kDataReadError : ConvertStatus::kDataShort;
     }

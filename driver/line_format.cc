@@ -21,10 +21,10 @@ struct GroupTables {
   // The last group of a field: [0] padded with blanks "  7." " 42." "123.",
   // [1] with zeros after a higher group "007." "042." "123.".
   char low[2][1000][4];
-  char high[1000][4];     // blank-padded, and 0 all blank: "   ." "  7." " 42."
-  char leading[1000][4];  // "7..." "42.." "123.": the first group, unpadded
+  char high[1000][4];          // blank-padded, and 0 all blank: "   ." "  7." " 42."
+  char leading[1000][4];       // "7..." "42.." "123.": the first group, unpadded
   unsigned char length[1000];  // digits in the leading form
-  char cents[100][4];     // "07\t" "42\t": the two decimals and the TAB
+  char cents[100][4];          // "07\t" "42\t": the two decimals and the TAB
 };
 
 constexpr GroupTables make_group_tables() {

@@ -1,11 +1,11 @@
 // Decoding of INDEX records, the listing and the reading of entry numbers.
+#include "catalogue/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <string>
-
-#include "catalogue/catalogue.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ TEST(WordPair, DecodesHighWordFirst) {
     double value;
   };
   const Case cases[] = {
-      {"\x00\x00\x10\x27", 10.0},         {"\x01\x00\xA0\x86", 100.0},
-      {"\x00\x00\x14\x00", 0.02},         {"\xFF\xFF\xFF\xFF", 4294967.295},
-      {"\x00\x00\x00\x00", 0.0},          {"\x10\x27\x00\x00", 655360000 / 1000.0},
+      {"\x00\x00\x10\x27", 10.0},   {"\x01\x00\xA0\x86", 100.0},
+      {"\x00\x00\x14\x00", 0.02},   {"\xFF\xFF\xFF\xFF", 4294967.295},
+      {"\x00\x00\x00\x00", 0.0},    {"\x10\x27\x00\x00", 655360000 / 1000.0},
       {"\x0F\x00\x40\x42", 1000.0},
   };
   for (const Case& c : cases) {

@@ -59,7 +59,8 @@ std::vector<std::uint16_t> ramp(std::size_t n) {
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
@@ -198,8 +199,8 @@ TEST(EndToEnd, IndexShorterThanItsCountListsNothing) {
     std::string bytes;
     const char* message;
   };
-  const std::string three = index_bytes(8, {{"AB12", 1000, 1010, 1}, {"CD", 1000, 1010, 1},
-                                            {"EF", 1000, 1010, 1}});
+  const std::string three =
+      index_bytes(8, {{"AB12", 1000, 1010, 1}, {"CD", 1000, 1010, 1}, {"EF", 1000, 1010, 1}});
   const Case cases[] = {
       {"", "Error: The file 'INDEX' ends before record 0\r\n"},
       {std::string(50, '\x08'), "Error: The file 'INDEX' ends before record 0\r\n"},
@@ -232,8 +233,8 @@ TEST(EndToEnd, NamesWithAPathAreRefused) {
     write_file(work / "INDEX", index_bytes({{name, 1000, 1010, 1}}));
     const auto result = run_program(work, "1\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(ends_with(result.out, "Error: The data name '" + name +
-                                          "' is not a file name in this directory\r\n"))
+    EXPECT_TRUE(ends_with(
+        result.out, "Error: The data name '" + name + "' is not a file name in this directory\r\n"))
         << result.out;
     EXPECT_EQ(folva_test::list_dir(dir.path), (std::vector<std::string>{"AB12", "work"}));
     EXPECT_EQ(folva_test::list_dir(work), (std::vector<std::string>{"INDEX", "sub"}));
@@ -303,7 +304,8 @@ TEST(EndToEnd, EmptyRangeGivesAnEmptyTableAndReplacesAnOldOne) {
 // The committed sample is exactly what the project's generator writes.
 TEST(Sample, MatchesItsGenerator) {
   ScratchDir dir;
-  const std::string command = "\"" + std::string(FOLVA_MAKE_SAMPLE) + "\" \"" + dir.path.string() + "\"";
+  const std::string command =
+      "\"" + std::string(FOLVA_MAKE_SAMPLE) + "\" \"" + dir.path.string() + "\"";
   ASSERT_EQ(folva_test::run_command(command), 0);
   const auto names = folva_test::list_dir(dir.path);
   EXPECT_EQ(names, folva_test::list_dir(FOLVA_SAMPLE_DIR));
@@ -321,9 +323,9 @@ TEST(Sample, ConvertsEveryEntryAndReportsTheMissingOne) {
     const char* first;
     const char* last;
   } entries[] = {
-      {"QUARTZ", 4250, "  5.00\t", " 89.98\t"},     {"CALCITE", 4500, " 10.00\t", " 99.98\t"},
-      {"SI640", 2000, " 20.00\t", "119.95\t"},      {"RUTILE", 6000, " 20.00\t", " 79.99\t"},
-      {"EDGE1K", 2000, "990.00\t", "1009.99\t"},    {"ANATASE1", 2000, " 20.00\t", " 69.97\t"},
+      {"QUARTZ", 4250, "  5.00\t", " 89.98\t"},  {"CALCITE", 4500, " 10.00\t", " 99.98\t"},
+      {"SI640", 2000, " 20.00\t", "119.95\t"},   {"RUTILE", 6000, " 20.00\t", " 79.99\t"},
+      {"EDGE1K", 2000, "990.00\t", "1009.99\t"}, {"ANATASE1", 2000, " 20.00\t", " 69.97\t"},
   };
   int number = 0;
   for (const auto& entry : entries) {
@@ -339,4 +341,4 @@ TEST(Sample, ConvertsEveryEntryAndReportsTheMissingOne) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(ends_with(result.out, "Error: Could not open the file 'LOST01'\r\n"));
 }
-}
+}  // namespace

@@ -120,8 +120,8 @@ RunResult run_program(const fs::path& dir, const std::string& input, const std::
   const std::string change_dir = "cd ";
 #endif
   RunResult result;
-  result.status = run_command(change_dir + quoted(dir) + " && " + quoted(fs::path(program)) + " < " +
-                              quoted(in) + " > " + quoted(out) + " 2> " + quoted(err));
+  result.status = run_command(change_dir + quoted(dir) + " && " + quoted(fs::path(program)) +
+                              " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err));
   result.out = read_file(out);
   result.err = read_file(err);
   return result;
@@ -129,7 +129,8 @@ RunResult run_program(const fs::path& dir, const std::string& input, const std::
 
 std::vector<std::string> list_dir(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(dir)) names.push_back(item.path().filename().string());
+  for (const auto& item : fs::directory_iterator(dir))
+    names.push_back(item.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -49,8 +49,8 @@ struct PrintfComparison {
   void check(double x, std::uint16_t sample) {
     char expected[64];
     const double s = sample;
-    const int size = std::snprintf(expected, sizeof expected, "%6.2f\t%6.0f\r\n", x,
-                                   s * s * 0.00390625);
+    const int size =
+        std::snprintf(expected, sizeof expected, "%6.2f\t%6.0f\r\n", x, s * s * 0.00390625);
     char line[folva::kMaxLineSize];
     const char* end = folva::format_line(line, x, sample);
     ++lines;
@@ -61,8 +61,8 @@ struct PrintfComparison {
       std::ostringstream value;
       value << std::setprecision(17) << x << " (" << std::hexfloat << x << ")";
       ADD_FAILURE() << "x " << value.str() << " sample " << sample << ": wrote \""
-                    << visible(line, end) << "\", snprintf \""
-                    << visible(expected, expected + size) << "\"";
+                    << visible(line, end) << "\", snprintf \"" << visible(expected, expected + size)
+                    << "\"";
     }
   }
 
@@ -152,8 +152,8 @@ TEST(LineFormatExact, DecimalsEndingInFiveAtEveryMagnitude) {
 // cross the places where the field widens or the binade changes.
 TEST(LineFormatExact, AccumulatedSequences) {
   const std::uint32_t steps[] = {1, 5, 10, 20, 25, 50};  // thousandths
-  const std::uint32_t starts[] = {0,          1,          10000,      998000,    1023000,
-                                  65530000,   999990000,  1048570000, 4294940000};
+  const std::uint32_t starts[] = {0,        1,         10000,      998000,    1023000,
+                                  65530000, 999990000, 1048570000, 4294940000};
   constexpr int kLinesPerSequence = 20000;
   PrintfComparison comparison;
   for (const std::uint32_t step_thousandths : steps) {
@@ -232,22 +232,24 @@ folva::IndexEntry entry_of(std::uint64_t start, std::uint64_t end, std::uint64_t
 TEST(CountLinesExact, SameAsAddingOneStepAtATime) {
   // Ranges that cross binades and the places where the field widens.
   const std::uint64_t steps[] = {1, 2, 3, 5, 7, 10, 20, 25, 50, 125, 500, 1000, 65535};
-  const std::uint64_t starts[] = {0,          1,          999,        1000,      1023990,
-                                  999999000,  1048575000, 2147483000, 4294900000};
+  const std::uint64_t starts[] = {0,         1,          999,        1000,      1023990,
+                                  999999000, 1048575000, 2147483000, 4294900000};
   for (const std::uint64_t step : steps) {
     for (const std::uint64_t start : starts) {
-      expect_count_as_stepping(entry_of(start, std::min(start + step * 30000, kMaxThousandths), step));
+      expect_count_as_stepping(
+          entry_of(start, std::min(start + step * 30000, kMaxThousandths), step));
     }
     expect_count_as_stepping(entry_of(0, 131072000, step * 100));  // 0 to 2^17
   }
-  expect_count_as_stepping(entry_of(0, kMaxThousandths, 1000));   // the whole range, 4 million
-  expect_count_as_stepping(entry_of(10000, 20010000, 1));         // 20 million lines
+  expect_count_as_stepping(entry_of(0, kMaxThousandths, 1000));  // the whole range, 4 million
+  expect_count_as_stepping(entry_of(10000, 20010000, 1));        // 20 million lines
   // Random entries, their ends a random number of steps on.
   std::mt19937_64 random(77);
   for (int k = 0; k < 300; ++k) {
     const std::uint64_t start = random() % kMaxThousandths;
     const std::uint64_t step = 1 + random() % 2000;
-    const std::uint64_t end = std::min(start + step * (random() % 20000) + random() % 3, kMaxThousandths);
+    const std::uint64_t end =
+        std::min(start + step * (random() % 20000) + random() % 3, kMaxThousandths);
     expect_count_as_stepping(entry_of(start, end, step));
   }
   // Steps halfway between two doubles of the binade (whose unit is 0.25

@@ -25,10 +25,10 @@ TEST(FormatLine, Table) {
       {10.0, 16, " 10.00\t     1\r\n"},
       {10.02, 255, " 10.02\t   254\r\n"},
       {99.98, 256, " 99.98\t   256\r\n"},
-      {5.005, 4096, "  5.00\t 65536\r\n"},  // 5.005 is stored a hair below
+      {5.005, 4096, "  5.00\t 65536\r\n"},     // 5.005 is stored a hair below
       {0.125, 65535, "  0.12\t16776704\r\n"},  // exact tie: to even
       {0.375, 46341, "  0.38\t8388626\r\n"},   // exact tie: to even; s*s > INT_MAX
-      {2.5, 11585, "  2.50\t524267\r\n"},  // 524266.50390625
+      {2.5, 11585, "  2.50\t524267\r\n"},      // 524266.50390625
       {0.994999, 1000, "  0.99\t  3906\r\n"},
       {0.9950000000000001, 1000, "  1.00\t  3906\r\n"},
       {0.995, 1001, "  0.99\t  3914\r\n"},  // 0.995 is stored a hair below
@@ -60,14 +60,13 @@ TEST(CountLines, StrictAgainstTheEndLessTolerance) {
     std::uint64_t lines;
   };
   const Case cases[] = {
-      {10.0, 10.1, 0.02, 5},        // the sums end at 10.099999999999998
-      {10.0, 100.0, 0.02, 4500},    // 100.00 itself is never written
-      {10.0, 10.0, 0.02, 0},        // empty range
-      {10.0, 10.00001, 0.0, 0},     // empty: start equals end - 0.00001
-      {50.0, 10.0, 0.0, 0},         // start beyond the end
-      {0.0, 0.064, 0.001, 64},      // one whole block
-      {0.0, 0.065, 0.001, 65},
-      {4294967.294, 4294967.295, 0.001, 1},
+      {10.0, 10.1, 0.02, 5},      // the sums end at 10.099999999999998
+      {10.0, 100.0, 0.02, 4500},  // 100.00 itself is never written
+      {10.0, 10.0, 0.02, 0},      // empty range
+      {10.0, 10.00001, 0.0, 0},   // empty: start equals end - 0.00001
+      {50.0, 10.0, 0.0, 0},       // start beyond the end
+      {0.0, 0.064, 0.001, 64},    // one whole block
+      {0.0, 0.065, 0.001, 65},   {4294967.294, 4294967.295, 0.001, 1},
   };
   for (const Case& c : cases) {
     std::uint64_t lines = 12345;

@@ -90,16 +90,20 @@ void copy_sample(const fs::path& dir) {
 TEST(WindowsComparison, SampleEntries) {
   const std::string index = read_file(fs::path(FOLVA_SAMPLE_DIR) / "INDEX");
   ASSERT_GE(index.size(), 2u);
-  const int entries = static_cast<unsigned char>(index[0]) + 256 * static_cast<unsigned char>(index[1]) - 1;
+  const int entries =
+      static_cast<unsigned char>(index[0]) + 256 * static_cast<unsigned char>(index[1]) - 1;
   ASSERT_GT(entries, 0);
   for (int number = 1; number <= entries; ++number) {
-    expect_same_run({"sample entry " + std::to_string(number), copy_sample, std::to_string(number) + "\n"});
+    expect_same_run(
+        {"sample entry " + std::to_string(number), copy_sample, std::to_string(number) + "\n"});
   }
-  expect_same_run({"sample, asked again", copy_sample, "0\nabc\n" + std::to_string(entries + 1) + "\n2\n"});
+  expect_same_run(
+      {"sample, asked again", copy_sample, "0\nabc\n" + std::to_string(entries + 1) + "\n2\n"});
   expect_same_run({"sample, lines ending in CR LF", copy_sample, "0\r\nabc\r\n\r\n 3 \r\n"});
 }
 
-void write_one_entry(const fs::path& dir, std::uint32_t start, std::uint32_t end, std::uint32_t step) {
+void write_one_entry(const fs::path& dir, std::uint32_t start, std::uint32_t end,
+                     std::uint32_t step) {
   write_file(dir / "INDEX", index_bytes({{"AB12", start, end, step}}));
 }
 
