@@ -117,6 +117,19 @@ TEST(Faults, TextFileHittingTheFileSizeLimit) {
         << "limit " << c.limit;
   }
 }
+
+// A console log that cannot be written is a failure even when the table is
+// complete: a script must not take the run for a success.
+TEST(Faults, StandardOutputThatCannotBeWritten) {
+  ScratchDir dir;
+  write_file(dir.path / "INDEX", index_bytes({{"AB12", 10000, 10100, 20}}));
+  write_file(dir.path / "AB12", sample_bytes(ramp(5)));
+  write_file(dir.path / "in", "1\n");
+  const int status = folva_test::run_command("cd \"" + dir.path.string() +
+                                             "\" && \"" FOLVA_EXE "\" < in > /dev/full");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(read_file(dir.path / "AB12.txt").size(), 5u * 15u);
+}
 #endif
 
 TEST(Faults, DirectoriesInPlaceOfFiles) {
