@@ -167,7 +167,7 @@ int select_entry(std::FILE* in, std::FILE* out, int* number) {
 int read_entry(int number, std::FILE* out, IndexEntry* entry) {
   std::FILE* file = open_index(out);
   if (file == nullptr) return 1;
-  IndexRecord record;
+  IndexRecord record{};
   for (int i = 0; i <= number; ++i) {
     if (!read_record(file, static_cast<unsigned>(i), out, &record)) {
       std::fclose(file);
