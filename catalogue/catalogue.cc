@@ -103,8 +103,12 @@ NumberRead read_number(std::FILE* in, long long* value) {
   return NumberRead::kNumber;
 }
 
-void skip_line(std::FILE* in) {
+void skip_non_number(std::FILE* in) {
   int c = std::getc(in);
+  if (c == '+' || c == '-' || is_space(c)) {
+    std::ungetc(c, in);
+    return;
+  }
   while (c != EOF && c != '\n') c = std::getc(in);
 }
 
@@ -150,14 +154,7 @@ int select_entry(std::FILE* in, std::FILE* out, int* number) {
       std::fclose(file);
       return 1;
     }
-    if (result == NumberRead::kNotNumber) {
-      // After a lone sign, white space or another sign is left for the next
-      // read, as "%d" leaves it; anything else can never begin a number, so
-      // its line is passed over.
-      const int next = std::getc(in);
-      std::ungetc(next, in);
-      if (next != '+' && next != '-' && !is_space(next)) skip_line(in);
-    }
+    if (result == NumberRead::kNotNumber) skip_non_number(in);
   }
   std::fclose(file);
   *number = static_cast<int>(chosen);

@@ -83,8 +83,11 @@ enum class NumberRead {
 // to INT_MIN - 1 or INT_MAX + 1 so that it is never taken for a small one.
 NumberRead read_number(std::FILE* in, long long* value);
 
-// Passes over the rest of the current input line, its line feed included.
-void skip_line(std::FILE* in);
+// After a read that found no number: passes over the rest of the input
+// line, its line feed included, when the character left there cannot begin
+// a number ("abc"). White space or a sign left after a lone sign ("- 3",
+// "-+3") stays for the next read, as "%d" leaves it.
+void skip_non_number(std::FILE* in);
 
 // The whole dialogue: opens INDEX, reads the catalogue, prints the banner and
 // the listing to `out`, and asks on `out` for an entry number read from `in`

@@ -63,7 +63,9 @@ bool count_lines(const IndexEntry& entry, std::uint64_t* lines) {
 
 ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                            std::FILE* text) {
-  std::vector<unsigned char> input(kBlocksPerRead * kBlockSize);
+  // Whole blocks read as one run of bytes, since a batch of lines spans them.
+  std::vector<unsigned char> buffer(kBlocksPerRead * sizeof(SampleBlock));
+  unsigned char* const input = buffer.data();
   std::vector<char> output(kOutputSize);
   char* const output_begin = output.data();
   char* const output_end = output_begin + kOutputSize;
@@ -75,7 +77,7 @@ ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FI
     const std::uint64_t blocks_left = (remaining + kSamplesPerBlock - 1) / kSamplesPerBlock;
     const std::size_t blocks =
         blocks_left < kBlocksPerRead ? static_cast<std::size_t>(blocks_left) : kBlocksPerRead;
-    const std::size_t got = std::fread(input.data(), 1, blocks * kBlockSize, data);
+    const std::size_t got = std::fread(input, 1, blocks * sizeof(SampleBlock), data);
     const std::uint64_t capacity = blocks * kSamplesPerBlock;
     const std::size_t due = static_cast<std::size_t>(remaining < capacity ? remaining : capacity);
     if (got < 2 * due) {
@@ -91,7 +93,7 @@ ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FI
         room = kOutputSize / kMaxLineSize;
       }
       const std::size_t count = due - done < room ? due - done : room;
-      p = format_lines(p, &x, entry.step, input.data() + 2 * done, count);
+      p = format_lines(p, &x, entry.step, input + 2 * done, count);
       done += count;
     }
     remaining -= due;

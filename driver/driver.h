@@ -20,11 +20,6 @@ struct SampleBlock {
   unsigned char bytes[kBlockSize];
 };
 
-// Sample i of a block.
-inline std::uint16_t block_sample(const unsigned char* block, std::size_t i) {
-  return decode_fixed16(block + 2 * i);
-}
-
 // The longest line format_line writes: "4294967295.99\t16776704\r\n", 24
 // bytes (the abscissas of an entry stay below 4294967.295, 21 bytes).
 inline constexpr std::size_t kMaxLineSize = 24;

@@ -26,9 +26,7 @@ void write_seeds(const fs::path& dir, const std::vector<std::string>& seeds) {
 }
 
 std::string ramp(std::size_t samples) {
-  std::vector<std::uint16_t> values(samples);
-  for (std::size_t i = 0; i < samples; ++i) values[i] = static_cast<std::uint16_t>(i * 4099 + 7);
-  return folva_test::sample_bytes(values);
+  return folva_test::sample_bytes(folva_test::ramp(samples));
 }
 
 }  // namespace

@@ -173,14 +173,24 @@ TEST(ReadNumber, ReadsAsPercentDDoes) {
   }
 }
 
-TEST(ReadNumber, SkipLinePassesOverTheRestOfTheLine) {
-  std::FILE* in = stream_of("abc 3\n8\n");
-  long long value = 0;
-  EXPECT_EQ(folva::read_number(in, &value), NumberRead::kNotNumber);
-  folva::skip_line(in);
-  EXPECT_EQ(folva::read_number(in, &value), NumberRead::kNumber);
-  EXPECT_EQ(value, 8);
-  std::fclose(in);
+// What the next read finds after a failed one and skip_non_number.
+TEST(ReadNumber, SkipNonNumberPassesOverTextButNotWhatFollowsALoneSign) {
+  struct Case {
+    std::string input;
+    long long next;
+  };
+  const Case cases[] = {
+      {"abc 3\n8\n", 8}, {"+x 3\n8\n", 8}, {"+ 5\n8\n", 5}, {"-+3\n8\n", 3}, {"+\n8\n", 8},
+  };
+  for (const Case& c : cases) {
+    std::FILE* in = stream_of(c.input);
+    long long value = 0;
+    EXPECT_EQ(folva::read_number(in, &value), NumberRead::kNotNumber) << c.input;
+    folva::skip_non_number(in);
+    EXPECT_EQ(folva::read_number(in, &value), NumberRead::kNumber) << c.input;
+    EXPECT_EQ(value, c.next) << c.input;
+    std::fclose(in);
+  }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
+using folva_test::ends_with;
 using folva_test::EntrySpec;
 using folva_test::index_bytes;
+using folva_test::ramp;
 using folva_test::read_file;
 using folva_test::run_program;
 using folva_test::sample_bytes;
@@ -20,12 +22,7 @@ using folva_test::write_file;
 namespace {
 
 // The console output of a catalogue of the single entry AB12 up to the prompt.
-const char kOneEntryListing[] =
-    "*** FOLVA.EXE ***\r\n"
-    "\r\n"
-    " Total Number of Identified Data :  1\r\n"
-    " [ 1] AB12    \r\n";
-const char kOneEntryPrompt[] = " Select No. of Data ( 1 -  1) : ";
+const std::string kOneEntry = folva_test::one_entry_dialogue("AB12    ");
 
 void expect_no_stderr(const folva_test::RunResult& result) {
 #ifndef _WIN32
@@ -41,8 +38,7 @@ TEST(EndToEnd, ConvertsFiveLinesOfTheShortRange) {
   write_file(dir.path / "AB12", sample_bytes({0, 16, 255, 256, 65535, 7, 7}));
   const auto result = run_program(dir.path, "1\n");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(kOneEntryListing) + kOneEntryPrompt +
-                            " Converting Data ...\r\n... Finished.\r\n");
+  EXPECT_EQ(result.out, kOneEntry + " Converting Data ...\r\n... Finished.\r\n");
   EXPECT_EQ(read_file(dir.path / "AB12.txt"),
             " 10.00\t     0\r\n"
             " 10.02\t     1\r\n"
@@ -50,17 +46,6 @@ TEST(EndToEnd, ConvertsFiveLinesOfTheShortRange) {
             " 10.06\t   256\r\n"
             " 10.08\t16776704\r\n");
   expect_no_stderr(result);
-}
-
-std::vector<std::uint16_t> ramp(std::size_t n) {
-  std::vector<std::uint16_t> samples(n);
-  for (std::size_t i = 0; i < n; ++i) samples[i] = static_cast<std::uint16_t>(i * 37 % 65536);
-  return samples;
-}
-
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
@@ -140,7 +125,8 @@ TEST(EndToEnd, InputEndingBeforeANumberIsAnError) {
   for (const char* input : {"", "\n\n", "0\n", "abc\n", "2 5 -1"}) {
     const auto result = run_program(dir.path, input);
     EXPECT_EQ(result.status, 1) << input;
-    EXPECT_TRUE(ends_with(result.out, kOneEntryPrompt + end_error)) << result.out;
+    EXPECT_TRUE(ends_with(result.out, " Select No. of Data ( 1 -  1) : " + end_error))
+        << result.out;
     EXPECT_EQ(folva_test::list_dir(dir.path), (std::vector<std::string>{"AB12", "INDEX"}));
   }
 }
@@ -158,8 +144,7 @@ TEST(EndToEnd, OpenFailures) {
     write_file(dir.path / "INDEX", index_bytes({{"AB12", 1000, 1010, 1}}));
     const auto result = run_program(dir.path, "1\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, std::string(kOneEntryListing) + kOneEntryPrompt +
-                              "Error: Could not open the file 'AB12'\r\n");
+    EXPECT_EQ(result.out, kOneEntry + "Error: Could not open the file 'AB12'\r\n");
     EXPECT_EQ(folva_test::list_dir(dir.path), std::vector<std::string>{"INDEX"});
   }
   {
@@ -169,8 +154,7 @@ TEST(EndToEnd, OpenFailures) {
     fs::create_directory(dir.path / "AB12.txt");
     const auto result = run_program(dir.path, "1\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, std::string(kOneEntryListing) + kOneEntryPrompt +
-                              "Error: Could not open the file 'AB12.txt'\r\n");
+    EXPECT_EQ(result.out, kOneEntry + "Error: Could not open the file 'AB12.txt'\r\n");
     EXPECT_TRUE(fs::is_directory(dir.path / "AB12.txt"));
   }
   {
@@ -275,7 +259,7 @@ TEST(EndToEnd, DataFileTooShortForTheRange) {
     if (c.status == 1) {
       const std::string message = "Error: The file 'AB12' holds " + std::to_string(c.bytes / 2) +
                                   " samples, fewer than the 100 needed\r\n";
-      EXPECT_EQ(result.out, std::string(kOneEntryListing) + kOneEntryPrompt + message);
+      EXPECT_EQ(result.out, kOneEntry + message);
       EXPECT_EQ(read_file(dir.path / "AB12.txt"), "an older table\r\n");
     } else {
       const std::string text = read_file(dir.path / "AB12.txt");

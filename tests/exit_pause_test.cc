@@ -36,12 +36,7 @@ constexpr std::chrono::seconds kDeadline{10};
 // early end.
 constexpr milliseconds kWatch{300};
 
-const std::string kListing =
-    "*** FOLVA.EXE ***\r\n"
-    "\r\n"
-    " Total Number of Identified Data :  1\r\n"
-    " [ 1] AB12    \r\n"
-    " Select No. of Data ( 1 -  1) : ";
+const std::string kListing = folva_test::one_entry_dialogue("AB12    ");
 const std::string kDone = " Converting Data ...\r\n... Finished.\r\n";
 const std::string kNoIndex = "Error: Could not open the file 'INDEX'\r\n";
 const std::string kClosingPrompt = "\r\n \r\n Press Enter to continue \r\n";

@@ -22,9 +22,11 @@
 #endif
 
 namespace fs = std::filesystem;
+using folva_test::ends_with;
 using folva_test::EntrySpec;
 using folva_test::index_bytes;
 using folva_test::list_dir;
+using folva_test::ramp;
 using folva_test::read_file;
 using folva_test::run_program;
 using folva_test::sample_bytes;
@@ -33,25 +35,9 @@ using folva_test::write_file;
 
 namespace {
 
-std::string listing_of_one(const std::string& name_field) {
-  return "*** FOLVA.EXE ***\r\n\r\n Total Number of Identified Data :  1\r\n [ 1] " + name_field +
-         "\r\n Select No. of Data ( 1 -  1) : ";
-}
-
 const char kFinished[] = " Converting Data ...\r\n... Finished.\r\n";
 
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 #ifndef _WIN32
-std::vector<std::uint16_t> ramp(std::size_t n) {
-  std::vector<std::uint16_t> samples(n);
-  for (std::size_t i = 0; i < n; ++i) samples[i] = static_cast<std::uint16_t>(i * 251 % 65536);
-  return samples;
-}
-
 // Runs the built program in `dir` with `input` on standard input and the
 // size of every file it writes limited to `limit` bytes, with SIGXFSZ
 // ignored so that a write past the limit fails with EFBIG instead of ending
@@ -111,7 +97,7 @@ TEST(Faults, TextFileHittingTheFileSizeLimit) {
     write_file(dir.path / "AB12", sample_bytes(ramp((c.end - 10000) / 10 + 64)));
     const auto result = run_with_file_size_limit(dir.path, "1\n", c.limit);
     EXPECT_EQ(result.status, 1) << result.out;
-    EXPECT_EQ(result.out, listing_of_one("AB12    ") + " Converting Data ...\r\n" +
+    EXPECT_EQ(result.out, folva_test::one_entry_dialogue("AB12    ") + " Converting Data ...\r\n" +
                               "Error: Could not write the file 'AB12.txt'\r\n");
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"AB12", "INDEX"}))
         << "limit " << c.limit;
@@ -147,7 +133,8 @@ TEST(Faults, DirectoriesInPlaceOfFiles) {
     fs::create_directory(dir.path / "AB12");
     const auto result = run_program(dir.path, "1\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, listing_of_one("AB12    ") + "Error: Could not open the file 'AB12'\r\n");
+    EXPECT_EQ(result.out, folva_test::one_entry_dialogue("AB12    ") +
+                              "Error: Could not open the file 'AB12'\r\n");
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"AB12", "INDEX"}));
   }
 }
@@ -195,7 +182,7 @@ TEST(Faults, NamesOfEightCharacters) {
     write_file(dir.path / name, sample_bytes({16, 32, 48}));
     const auto result = run_program(dir.path, "1\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, listing_of_one(name) + kFinished);
+    EXPECT_EQ(result.out, folva_test::one_entry_dialogue(name) + kFinished);
     std::vector<std::string> files = {"INDEX", name, name + ".txt"};
     std::sort(files.begin(), files.end());
     EXPECT_EQ(list_dir(dir.path), files);

@@ -87,6 +87,22 @@ std::string sample_bytes(const std::vector<std::uint16_t>& samples) {
   return bytes;
 }
 
+std::vector<std::uint16_t> ramp(std::size_t n) {
+  std::vector<std::uint16_t> samples(n);
+  for (std::size_t i = 0; i < n; ++i) samples[i] = static_cast<std::uint16_t>(i * 37 % 65536);
+  return samples;
+}
+
+std::string one_entry_dialogue(const std::string& name_field) {
+  return "*** FOLVA.EXE ***\r\n\r\n Total Number of Identified Data :  1\r\n [ 1] " + name_field +
+         "\r\n Select No. of Data ( 1 -  1) : ";
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

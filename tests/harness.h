@@ -47,6 +47,15 @@ std::string index_bytes(const std::vector<EntrySpec>& entries);
 // Samples as stored: 16-bit little-endian each.
 std::string sample_bytes(const std::vector<std::uint16_t>& samples);
 
+// n samples that differ from line to line: sample i is i * 37 modulo 65536.
+std::vector<std::uint16_t> ramp(std::size_t n);
+
+// The console output of a catalogue of one entry up to its prompt, with
+// the entry's 8-byte name field as listed.
+std::string one_entry_dialogue(const std::string& name_field);
+
+bool ends_with(const std::string& text, const std::string& tail);
+
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
 
