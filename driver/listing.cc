@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+
+#include "catalogue/catalogue.h"
+#include "driver/entry_check.h"
+#include "platform/platform.h"
 
 namespace folva {
 namespace {
@@ -94,6 +99,28 @@ std::string listing_text(const std::vector<ListingRow>& rows, const char* eol) {
   append_line(header);
   for (const Cells& cells : body) append_line(cells);
   return text;
+}
+
+int list_entries(const std::vector<EntryRange>& ranges) {
+  Catalogue catalogue;
+  if (read_catalogue(Messages{stderr, kLineEnd}, &catalogue) != 0) return 1;
+  std::vector<int> numbers;
+  std::string error;
+  if (!resolve_entries(ranges, catalogue.entries, &numbers, &error)) {
+    print_usage_error(stderr, error, kLineEnd);
+    return kUsageStatus;
+  }
+  std::vector<ListingRow> rows;
+  rows.reserve(numbers.size());
+  for (const int number : numbers) {
+    const EntryInfo info = inspect_entry(catalogue.records[static_cast<std::size_t>(number - 1)]);
+    rows.push_back({number, info.entry.name, info.entry.start_thousandths,
+                    info.entry.end_thousandths, info.entry.step_thousandths, info.lines,
+                    data_state_word(info.state)});
+  }
+  const std::string text = listing_text(rows, kLineEnd);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
 }
 
 }  // namespace folva

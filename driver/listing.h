@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
+
 namespace folva {
 
 // A stored count of thousandths with exactly three decimals, computed from
@@ -35,6 +37,13 @@ struct ListingRow {
 // with `eol`. A column is as wide as its widest value or its usual width,
 // whichever is more, so that the columns line up whatever the values.
 std::string listing_text(const std::vector<ListingRow>& rows, const char* eol);
+
+// --list: reads INDEX and prints the listing of the entries that `ranges`
+// name (every entry when it is empty) on standard output, looking only at
+// each data file's type and size. Returns 0 when INDEX was read, whatever
+// the data files' state, 1 when it could not be, and kUsageStatus when a
+// range lies beyond the catalogue.
+int list_entries(const std::vector<EntryRange>& ranges);
 
 }  // namespace folva
 
