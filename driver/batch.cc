@@ -15,6 +15,10 @@ int convert_entries(const std::vector<EntryRange>& ranges) {
   const Messages errors{stderr, kLineEnd};
   Catalogue catalogue;
   if (read_catalogue(errors, &catalogue) != 0) return 1;
+  if (catalogue.entries < 1) {
+    std::fprintf(stderr, "Error: The file '%s' lists no entries%s", kIndexFileName, kLineEnd);
+    return 1;
+  }
   std::vector<int> numbers;
   std::string error;
   if (!resolve_entries(ranges, catalogue.entries, &numbers, &error)) {

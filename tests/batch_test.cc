@@ -153,12 +153,20 @@ TEST(CommandLineRun, WithoutACatalogue) {
     expect_stderr(result, c.err);
     EXPECT_TRUE(list_dir(dir.path).empty());
   }
+  // A catalogue without entries: nothing to convert is a failure, as in
+  // the dialogue, while its listing is just the header.
   ScratchDir dir;
   write_file(dir.path / "INDEX", index_bytes(1, {}));
-  const RunResult result = run_with_args(dir.path, {"--all"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  expect_stderr(result, lines("Error: The file 'INDEX' lists no entries\n"));
+  for (const char* args : {"--all", "1"}) {
+    const RunResult result = run_with_args(dir.path, {args});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    expect_stderr(result, lines("Error: The file 'INDEX' lists no entries\n"));
+  }
+  const RunResult listed = run_with_args(dir.path, {"--list"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out,
+            lines("  No  Name            Start          End       Step      Lines  Data\n"));
 }
 
 // Good entries among failing ones: each good table is the dialogue's, byte
@@ -249,7 +257,7 @@ TEST(CommandLineRun, ListShowsEveryEntryAndItsData) {
                   "   5  ../UP            0.000        0.010      0.005          2  "
                   "not a file name\n"
                   "   6  SUBDIR           0.000        0.010      0.005          2  unreadable\n"
-                  "   7  B\\x1b[1mX  4294967.295        0.000      0.001          0  ok\n"));
+                  "   7  B\\x1b[1mX  4294967.295        0.000      0.001          0  missing\n"));
   expect_stderr(result, "");
   EXPECT_EQ(list_dir(dir.path), before);
 
