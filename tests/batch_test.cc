@@ -230,34 +230,34 @@ TEST(CommandLineRun, AllOnTheSample) {
   }
 }
 
-// Every data state, a name with control bytes (whose file no system could
-// hold), and nothing created.
+// Every data state, a name with control bytes, and nothing created.
 TEST(CommandLineRun, ListShowsEveryEntryAndItsData) {
   ScratchDir dir;
   write_file(dir.path / "INDEX", index_bytes({{"QUARTZ", 10000, 90000, 20},
                                               {"LOST01", 10000, 60000, 20},
                                               {"SHORT", 1000, 1100, 1},
                                               {"FLAT", 2500, 2600, 0},
-                                              {"../UP", 0, 10, 5},
+                                              {"../\x1b[1m", 0, 10, 5},
                                               {"SUBDIR", 0, 10, 5},
-                                              {std::string("B\x1b[1mX", 6), 4294967295u, 0, 1}}));
+                                              {"EMPTY", 4294967295u, 0, 1}}));
   write_file(dir.path / "QUARTZ", sample_bytes(ramp(4000)));
   write_file(dir.path / "SHORT", sample_bytes(ramp(99)));
   write_file(dir.path / "FLAT", sample_bytes(ramp(1)));
+  write_file(dir.path / "EMPTY", "");
   fs::create_directory(dir.path / "SUBDIR");
   const auto before = list_dir(dir.path);
   const RunResult result = run_with_args(dir.path, {"--list"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            lines("  No  Name             Start          End       Step      Lines  Data\n"
-                  "   1  QUARTZ          10.000       90.000      0.020       4000  ok\n"
-                  "   2  LOST01          10.000       60.000      0.020       2500  missing\n"
-                  "   3  SHORT            1.000        1.100      0.001        100  too short\n"
-                  "   4  FLAT             2.500        2.600      0.000          0  step 0\n"
-                  "   5  ../UP            0.000        0.010      0.005          2  "
+            lines("  No  Name              Start          End       Step      Lines  Data\n"
+                  "   1  QUARTZ           10.000       90.000      0.020       4000  ok\n"
+                  "   2  LOST01           10.000       60.000      0.020       2500  missing\n"
+                  "   3  SHORT             1.000        1.100      0.001        100  too short\n"
+                  "   4  FLAT              2.500        2.600      0.000          0  step 0\n"
+                  "   5  ../\\x1b[1m        0.000        0.010      0.005          2  "
                   "not a file name\n"
-                  "   6  SUBDIR           0.000        0.010      0.005          2  unreadable\n"
-                  "   7  B\\x1b[1mX  4294967.295        0.000      0.001          0  missing\n"));
+                  "   6  SUBDIR            0.000        0.010      0.005          2  unreadable\n"
+                  "   7  EMPTY       4294967.295        0.000      0.001          0  ok\n"));
   expect_stderr(result, "");
   EXPECT_EQ(list_dir(dir.path), before);
 
