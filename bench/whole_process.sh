@@ -3,21 +3,26 @@
 # and against cp of the finished table, on a scan of about 20 million lines
 # (start 10.000, step 0.001), side by side in every round; then folva's
 # peak resident memory for 10 thousand, 10 million and 20 million lines.
-# Fails (status 1) when folva's table differs from the baseline's by a byte.
+# With a catalogue generator as well: a catalogue of 1000 entries of 2000
+# lines, converted by one "folva --all" against 1000 runs of "echo N | folva",
+# side by side in every round.
+# Fails (status 1) when folva's table differs from the baseline's by a byte,
+# or a table of "folva --all" from the dialogue's.
 #
-# Usage: whole_process.sh FOLVA BASELINE SCAN_GENERATOR
+# Usage: whole_process.sh FOLVA BASELINE SCAN_GENERATOR [CATALOGUE_GENERATOR]
 #   RUNS=N     rounds of each measurement (default 5)
 #   SCRATCH=D  work directory (default a fresh one under ${TMPDIR:-/tmp});
 #              needs about 1.2 GB and is emptied at the end
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 FOLVA BASELINE SCAN_GENERATOR" >&2
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
+  echo "usage: $0 FOLVA BASELINE SCAN_GENERATOR [CATALOGUE_GENERATOR]" >&2
   exit 2
 fi
 folva=$(realpath "$1")
 baseline=$(realpath "$2")
 generator=$(realpath "$3")
+catalogue_generator=${4:+$(realpath "$4")}
 runs=${RUNS:-5}
 timer=/usr/bin/time
 if [ ! -x "$timer" ]; then
@@ -109,3 +114,8 @@ for t in folva10k:10K folva10m:10M folva:20M; do
 done
 read -r m lo hi < <(stats baseline.time 2)
 printf 'baseline peak RSS, 20M lines: %d KiB  (%d to %d)\n' "$m" "$lo" "$hi"
+
+# The whole catalogue, in a scratch directory of its own.
+if [ -n "$catalogue_generator" ]; then
+  RUNS=$runs bash "$(dirname "$(realpath "$0")")/whole_catalogue.sh" "$folva" "$catalogue_generator"
+fi
