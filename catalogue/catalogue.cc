@@ -20,8 +20,8 @@ bool read_record(std::FILE* file, unsigned number, const Messages& errors, Index
   if (std::ferror(file)) {
     std::fprintf(errors.file, "Error: Could not read the file '%s'%s", kIndexFileName, errors.eol);
   } else {
-    std::fprintf(errors.file, "Error: The file '%s' ends before record %u%s", kIndexFileName, number,
-                 errors.eol);
+    std::fprintf(errors.file, "Error: The file '%s' ends before record %u%s", kIndexFileName,
+                 number, errors.eol);
   }
   return false;
 }

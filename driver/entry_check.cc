@@ -71,8 +71,9 @@ std::string problem_message(const EntryInfo& info) {
                     "Error: The entry for the file '%s' has a step of 0 and never ends", name);
       break;
     case DataState::kTooShort:
-      std::snprintf(text, sizeof text, "Error: The file '%s' holds %llu samples, fewer than the %llu needed",
-                    name, static_cast<unsigned long long>(info.samples),
+      std::snprintf(text, sizeof text,
+                    "Error: The file '%s' holds %llu samples, fewer than the %llu needed", name,
+                    static_cast<unsigned long long>(info.samples),
                     static_cast<unsigned long long>(info.lines));
       break;
     case DataState::kOk:

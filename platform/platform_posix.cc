@@ -135,11 +135,11 @@ bool write_all(int fd, const char* data, std::size_t size) {
 // O_EXCL rarely has to try again.
 std::string temporary_name(const std::string& target, unsigned attempt) {
   static unsigned counter = 0;
-  const auto now = static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  const unsigned long long mix =
-      (now * 0x9E3779B97F4A7C15ull) ^ (static_cast<unsigned long long>(getpid()) << 20) ^
-      (static_cast<unsigned long long>(counter++) << 8) ^ attempt;
+  const auto now =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const unsigned long long mix = (now * 0x9E3779B97F4A7C15ull) ^
+                                 (static_cast<unsigned long long>(getpid()) << 20) ^
+                                 (static_cast<unsigned long long>(counter++) << 8) ^ attempt;
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   const std::size_t base = target.rfind('/') + 1;  // 0 when there is no directory
   std::string name = target.substr(0, base) + "." + target.substr(base) + ".";

@@ -75,9 +75,10 @@ std::string temporary_name(const std::string& target, unsigned attempt) {
   static unsigned counter = 0;
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
-  unsigned long long rest = (static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull) ^
-                            (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
-                            (static_cast<unsigned long long>(counter++) << 8) ^ attempt;
+  unsigned long long rest =
+      (static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull) ^
+      (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
+      (static_cast<unsigned long long>(counter++) << 8) ^ attempt;
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   const std::size_t base = target.find_last_of("/\\") + 1;  // 0 when there is no directory
   std::string name = target.substr(0, base) + "." + target.substr(base) + ".";
@@ -166,9 +167,8 @@ bool output_begin(const char* target, OutputFile* file) {
   file->handle = -1;
   const DWORD attributes = GetFileAttributesA(target);
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) !=
-          0) {
+  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                               FILE_ATTRIBUTE_DEVICE)) != 0) {
     return false;
   }
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -248,9 +248,8 @@ bool output_commit(OutputFile* file) {
     clear_live();
     return closed;
   }
-  const bool ok =
-      closed && MoveFileExA(file->temporary.c_str(), file->target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING) != 0;
+  const bool ok = closed && MoveFileExA(file->temporary.c_str(), file->target.c_str(),
+                                        MOVEFILE_REPLACE_EXISTING) != 0;
   if (!ok) DeleteFileA(file->temporary.c_str());
   clear_live();
   file->temporary.clear();
