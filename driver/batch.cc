@@ -12,19 +12,11 @@
 namespace folva {
 
 int convert_entries(const std::vector<EntryRange>& ranges) {
-  const Messages errors{stderr, kLineEnd};
   Catalogue catalogue;
-  if (read_catalogue(errors, &catalogue) != 0) return 1;
-  if (catalogue.entries < 1) {
-    std::fprintf(stderr, "Error: The file '%s' lists no entries%s", kIndexFileName, kLineEnd);
-    return 1;
-  }
   std::vector<int> numbers;
-  std::string error;
-  if (!resolve_entries(ranges, catalogue.entries, &numbers, &error)) {
-    print_usage_error(stderr, error, kLineEnd);
-    return kUsageStatus;
-  }
+  const int status = read_named_entries(ranges, true, &catalogue, &numbers);
+  if (status != 0) return status;
+  const Messages errors{stderr, kLineEnd};
   unsigned long converted = 0;
   unsigned long failed = 0;
   for (const int number : numbers) {

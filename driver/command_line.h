@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+
 namespace folva {
+
+// The status of a usage error.
+inline constexpr int kUsageStatus = 2;
 
 enum class Mode {
   kDialogue,  // no arguments: the dialogue on standard input and output
@@ -51,15 +56,20 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
 bool resolve_entries(const std::vector<EntryRange>& ranges, long entries, std::vector<int>* numbers,
                      std::string* error);
 
+// What every mode that names entries does first: reads INDEX into
+// *catalogue and resolves `ranges` into *numbers, printing any failure on
+// standard error. With `need_entries`, a catalogue without entries is a
+// failure, as it is in the dialogue. Returns 0, 1 when INDEX could not be
+// read (or lists no entries), or kUsageStatus when a range lies beyond it.
+int read_named_entries(const std::vector<EntryRange>& ranges, bool need_entries,
+                       Catalogue* catalogue, std::vector<int>* numbers);
+
 // Writes a usage error: "folva: " and `error`, then the hint to --help,
 // each line ended with `eol`.
 void print_usage_error(std::FILE* out, const std::string& error, const char* eol);
 
 // Writes the usage text, each line ended with `eol`.
 void print_usage(std::FILE* out, const char* eol);
-
-// The status of a usage error.
-inline constexpr int kUsageStatus = 2;
 
 }  // namespace folva
 

@@ -103,13 +103,9 @@ std::string listing_text(const std::vector<ListingRow>& rows, const char* eol) {
 
 int list_entries(const std::vector<EntryRange>& ranges) {
   Catalogue catalogue;
-  if (read_catalogue(Messages{stderr, kLineEnd}, &catalogue) != 0) return 1;
   std::vector<int> numbers;
-  std::string error;
-  if (!resolve_entries(ranges, catalogue.entries, &numbers, &error)) {
-    print_usage_error(stderr, error, kLineEnd);
-    return kUsageStatus;
-  }
+  const int status = read_named_entries(ranges, false, &catalogue, &numbers);
+  if (status != 0) return status;
   std::vector<ListingRow> rows;
   rows.reserve(numbers.size());
   for (const int number : numbers) {
