@@ -27,8 +27,9 @@ int convert_entries(const std::vector<EntryRange>& ranges) {
     }
     ++converted;
     const IndexEntry entry = decode_entry(catalogue.records[static_cast<std::size_t>(number - 1)]);
-    std::fprintf(stdout, "%s.txt: %llu %s%s", printable_name(entry.name).c_str(),
-                 static_cast<unsigned long long>(lines), lines == 1 ? "line" : "lines", kLineEnd);
+    // The same words whatever the count, for the scripts that read them.
+    std::fprintf(stdout, "%s.txt: %llu lines%s", printable_name(entry.name).c_str(),
+                 static_cast<unsigned long long>(lines), kLineEnd);
     // A script watching the output learns of each table as it is finished.
     std::fflush(stdout);
   }

@@ -55,13 +55,16 @@ std::string usage_error(const std::string& what) {
   return lines("folva: " + what + "\nTry 'folva --help'.\n");
 }
 
-// Three good entries of 5, 3 and 2 lines.
-void write_three(const fs::path& dir) {
-  write_file(dir / "INDEX",
-             index_bytes({{"A1", 1000, 1050, 10}, {"B2", 2000, 2030, 10}, {"C3", 0, 2000, 1000}}));
+// Four good entries of 5, 3, 2 and 1 lines.
+void write_four(const fs::path& dir) {
+  write_file(dir / "INDEX", index_bytes({{"A1", 1000, 1050, 10},
+                                         {"B2", 2000, 2030, 10},
+                                         {"C3", 0, 2000, 1000},
+                                         {"D4", 5000, 5010, 10}}));
   write_file(dir / "A1", sample_bytes(ramp(5)));
   write_file(dir / "B2", sample_bytes(ramp(3)));
   write_file(dir / "C3", sample_bytes(ramp(2)));
+  write_file(dir / "D4", sample_bytes(ramp(1)));
 }
 
 struct CommandCase {
@@ -73,7 +76,8 @@ struct CommandCase {
 };
 
 TEST(CommandLineRun, ConvertsTheNamedEntriesAndRefusesMistakesBeforeAnything) {
-  const std::string all = "A1.txt: 5 lines\nB2.txt: 3 lines\nC3.txt: 2 lines\n";
+  const std::string all = "A1.txt: 5 lines\nB2.txt: 3 lines\nC3.txt: 2 lines\nD4.txt: 1 lines\n";
+  const std::vector<std::string> tables = {"A1.txt", "B2.txt", "C3.txt", "D4.txt"};
   const CommandCase cases[] = {
       {{"1"}, 0, "A1.txt: 5 lines\n", "", {"A1.txt"}},
       {{"3", "1"},
@@ -88,19 +92,20 @@ TEST(CommandLineRun, ConvertsTheNamedEntriesAndRefusesMistakesBeforeAnything) {
        {"A1.txt", "B2.txt", "C3.txt"}},
       {{"2", "2"}, 0, "B2.txt: 3 lines\n", "", {"B2.txt"}},
       {{"--", "02"}, 0, "B2.txt: 3 lines\n", "", {"B2.txt"}},
-      {{"--all"}, 0, all + "3 converted, 0 failed\n", "", {"A1.txt", "B2.txt", "C3.txt"}},
-      {{"-a"}, 0, all + "3 converted, 0 failed\n", "", {"A1.txt", "B2.txt", "C3.txt"}},
+      {{"--all"}, 0, all + "4 converted, 0 failed\n", "", tables},
+      {{"-a"}, 0, all + "4 converted, 0 failed\n", "", tables},
+      {{"4"}, 0, "D4.txt: 1 lines\n", "", {"D4.txt"}},
       {{"-a", "2"}, 2, "", usage_error("'-a' takes no entries, but '2' was given"), {}},
-      {{"4"}, 2, "", usage_error("'4' is beyond the catalogue, which lists 3 entries"), {}},
-      {{"1", "2-4"},
+      {{"5"}, 2, "", usage_error("'5' is beyond the catalogue, which lists 4 entries"), {}},
+      {{"1", "2-5"},
        2,
        "",
-       usage_error("'2-4' is beyond the catalogue, which lists 3 entries"),
+       usage_error("'2-5' is beyond the catalogue, which lists 4 entries"),
        {}},
       {{"1-99999999999999999999"},
        2,
        "",
-       usage_error("'1-99999999999999999999' is beyond the catalogue, which lists 3 entries"),
+       usage_error("'1-99999999999999999999' is beyond the catalogue, which lists 4 entries"),
        {}},
       {{"1", "x"}, 2, "", usage_error("'x' is not an entry: give a number N or a range N-M"), {}},
       {{"0"}, 2, "", usage_error("'0' is not an entry: entries are numbered from 1"), {}},
@@ -120,7 +125,7 @@ TEST(CommandLineRun, ConvertsTheNamedEntriesAndRefusesMistakesBeforeAnything) {
     for (const std::string& arg : c.args) shown += " " + arg;
     SCOPED_TRACE("folva" + shown);
     ScratchDir dir;
-    write_three(dir.path);
+    write_four(dir.path);
     const auto before = list_dir(dir.path);
     const RunResult result = run_with_args(dir.path, c.args);
     EXPECT_EQ(result.status, c.status);
