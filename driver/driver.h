@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
+#include "platform/platform.h"
 
 namespace folva {
 
@@ -45,6 +46,13 @@ char* format_line(char* out, double x, std::uint16_t sample);
 char* format_lines(char* out, double* x, double step, const unsigned char* samples,
                    std::size_t count);
 
+// Adds `step` to *x up to n times, each sum rounded to double exactly as the
+// conversion adds them one by one, stopping once x reaches `limit` or when an
+// addition would not move x. Returns the number of additions made. Runs of
+// additions within one binade are made at once, so the cost grows with the
+// binades crossed, not with n.
+std::uint64_t advance_abscissa(double* x, double step, double limit, std::uint64_t n);
+
 // How many lines an entry's range gives: the values start, start + step,
 // ... (each sum rounded to double) that are below end - 0.00001. False when
 // the range is not empty and the additions never move x (a step of 0).
@@ -59,9 +67,17 @@ enum class ConvertStatus {
 
 // Writes the `lines` lines of the entry's range to `text`, reading the
 // samples from `data` in whole blocks, never more blocks than the range
-// needs. Reports nothing itself: the caller names the file that failed.
+// needs. Reports nothing itself: the caller names the file that failed and
+// discards `text` after a failure. A large scan is formatted in several
+// threads (driver/parallel_convert.h), a small one in the calling thread;
+// the bytes are the same.
 ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                           std::FILE* text);
+                           OutputFile* text);
+
+// The single-threaded conversion that convert_scan uses for small scans:
+// the lines appended to `text` in buffers sized to the scan.
+ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t lines,
+                                         std::FILE* data, OutputFile* text);
 
 // The whole job: the dialogue on `in` and `out`, then the conversion of the
 // chosen entry. Returns the exit status, 0 after a completed conversion and

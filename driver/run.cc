@@ -4,16 +4,6 @@
 #include "platform/platform.h"
 
 namespace folva {
-namespace {
-
-// Closes a text file that could not be completed and removes it, so that no
-// half-written table is ever left behind.
-void discard_text(std::FILE* text, const std::string& text_name) {
-  std::fclose(text);
-  std::remove(text_name.c_str());
-}
-
-}  // namespace
 
 int run(std::FILE* in, std::FILE* out) {
   int number = 0;
@@ -51,17 +41,17 @@ int run(std::FILE* in, std::FILE* out) {
     return 1;
   }
 
-  std::FILE* text = create_output(text_name.c_str());
-  if (text == nullptr) {
+  OutputFile text;
+  if (!output_create(text_name, &text)) {
     std::fprintf(out, "Error: Could not open the file '%s'\r\n", text_name.c_str());
+    output_discard(&text);
     std::fclose(data);
     return 1;
   }
-  std::setvbuf(text, nullptr, _IONBF, 0);  // convert_scan writes in large blocks itself
 
   std::fputs(" Converting Data ...\r\n", out);
   std::fflush(out);
-  const ConvertStatus status = convert_scan(entry, lines, data, text);
+  const ConvertStatus status = convert_scan(entry, lines, data, &text);
   std::fclose(data);
   switch (status) {
     case ConvertStatus::kDone:
@@ -69,20 +59,19 @@ int run(std::FILE* in, std::FILE* out) {
     case ConvertStatus::kDataShort:
       std::fprintf(out, "Error: The file '%s' ended before the last sample of the range\r\n",
                    data_name.c_str());
-      discard_text(text, text_name);
+      output_discard(&text);
       return 1;
     case ConvertStatus::kDataReadError:
       std::fprintf(out, "Error: Could not read the file '%s'\r\n", data_name.c_str());
-      discard_text(text, text_name);
+      output_discard(&text);
       return 1;
     case ConvertStatus::kWriteError:
       std::fprintf(out, "Error: Could not write the file '%s'\r\n", text_name.c_str());
-      discard_text(text, text_name);
+      output_discard(&text);
       return 1;
   }
-  if (std::fclose(text) != 0) {
+  if (!output_commit(&text)) {
     std::fprintf(out, "Error: Could not write the file '%s'\r\n", text_name.c_str());
-    std::remove(text_name.c_str());
     return 1;
   }
   std::fputs("... Finished.\r\n", out);
