@@ -12,9 +12,10 @@ namespace folva {
 namespace {
 
 // Below this many lines one thread is as fast: starting the threads and
-// handing chunks over costs about what they save (measured with
-// bench/whole_process.sh on scans of 0.1 to 2 million lines).
-constexpr std::uint64_t kParallelThreshold = 1000000;
+// handing the chunks over cost about what they save (on 15 cores the two
+// break even at 300 to 400 thousand lines; threads take 0.7 times as long
+// at 800 thousand).
+constexpr std::uint64_t kParallelThreshold = 500000;
 
 // A chunk of this many lines formats in about 0.1 ms, long against the
 // hand-over, and takes about 400 KiB of buffers.
