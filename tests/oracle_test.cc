@@ -129,7 +129,7 @@ class Sampler {
   folva_test::write_file(dir / "SCAN", folva_test::sample_bytes(samples));
   std::FILE* data = std::fopen((dir / "SCAN").string().c_str(), "rb");
   folva::OutputFile text;
-  if (data == nullptr || !folva::output_create((dir / "SCAN.txt").string(), &text))
+  if (data == nullptr || !folva::output_begin((dir / "SCAN.txt").string().c_str(), &text))
     return ::testing::AssertionFailure() << "cannot open the files";
   const folva::ConvertStatus status = folva::convert_scan(entry, lines, data, &text);
   std::fclose(data);
