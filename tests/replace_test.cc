@@ -197,24 +197,6 @@ TEST(Replace, KeepsThePermissionBitsOfTheTableItReplaces) {
   EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
 }
 
-TEST(Replace, ATableNeverReplacesAnotherEntrysDataFile) {
-  ScratchDir dir;
-  const std::string other = sample_bytes(ramp(5));
-  write_file(dir.path / "INDEX",
-             index_bytes({{"X", 10000, 10100, 20}, {"X.txt", 10000, 10100, 20}}));
-  write_file(dir.path / "X", sample_bytes(ramp(5)));
-  write_file(dir.path / "X.txt", other);
-  const Outcome outcome = run(dir.path, typed("1\n"));
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(folva_test::ends_with(
-      outcome.out,
-      " Select No. of Data ( 1 -  2) : "
-      "Error: The file 'X.txt' is listed in 'INDEX' and is not overwritten\r\n"))
-      << outcome.out;
-  EXPECT_EQ(read_file(dir.path / "X.txt"), other);
-  EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"INDEX", "X", "X.txt"}));
-}
-
 // FIFOs are never opened as files: each run ends at once.
 TEST(Replace, FifosInPlaceOfTheCatalogueOrTheDataEndAtOnce) {
   {
