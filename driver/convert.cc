@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -22,7 +23,23 @@ constexpr std::uint64_t kExactCounts = std::uint64_t{1} << kMantissaDigits;
 constexpr std::size_t kBlocksPerRead = 512;
 constexpr std::size_t kOutputSize = std::size_t{1} << 18;
 
+// The widest intensity ("16776704") and the rest of a line besides the
+// integer part of the abscissa: ".dd", TAB, the intensity, CR LF.
+constexpr std::uint64_t kLineSizeBesidesWhole = 3 + 1 + 8 + 2;
+
 }  // namespace
+
+std::uint64_t table_size_bound(const IndexEntry& entry, std::uint64_t lines) {
+  // The integer part of an abscissa is at most the end's plus one (one just
+  // below the end may round up to it), in at least three columns.
+  std::uint64_t whole = static_cast<std::uint64_t>(entry.end) + 1;
+  std::uint64_t digits = 1;
+  while (whole >= 10) {
+    whole /= 10;
+    ++digits;
+  }
+  return lines * ((digits < 3 ? 3 : digits) + kLineSizeBesidesWhole);
+}
 
 std::uint64_t advance_abscissa(double* x, double step, double limit, std::uint64_t n) {
   double at = *x;
@@ -44,11 +61,11 @@ std::uint64_t advance_abscissa(double* x, double step, double limit, std::uint64
       const double units = std::ldexp(step, kMantissaDigits - e);  // the step in units
       const double d = (at + step) - at;
       if (d > 0 && units - std::floor(units) != 0.5) {
-        const double room = std::fmin(limit - at, (binade_end - at) - step);
+        const double room = std::min(limit - at, (binade_end - at) - step);
         double jumps = std::floor(room / d) - 4;
         // Below 2^53 the count left converts to double exactly; above, it
         // exceeds any jump within a binade anyway.
-        if (n - done < kExactCounts) jumps = std::fmin(jumps, static_cast<double>(n - done));
+        if (n - done < kExactCounts) jumps = std::min(jumps, static_cast<double>(n - done));
         if (jumps >= 1) {
           at += jumps * d;
           done += static_cast<std::uint64_t>(jumps);
@@ -109,9 +126,8 @@ ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t 
     for (std::size_t done = 0; done < due;) {
       std::size_t room = static_cast<std::size_t>(output_end - p) / kMaxLineSize;
       if (room == 0) {
-        if (!output_write(text, output_begin, static_cast<std::size_t>(p - output_begin))) {
-          return ConvertStatus::kWriteError;
-        }
+        const auto size = static_cast<std::size_t>(p - output_begin);
+        if (!output_write(text, output_begin, size)) return ConvertStatus::kWriteError;
         p = output_begin;
         room = output_size / kMaxLineSize;
       }

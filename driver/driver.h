@@ -58,6 +58,10 @@ std::uint64_t advance_abscissa(double* x, double step, double limit, std::uint64
 // the range is not empty and the additions never move x (a step of 0).
 bool count_lines(const IndexEntry& entry, std::uint64_t* lines);
 
+// An upper bound of the size of a table of `lines` lines of the entry: each
+// line as wide as its abscissa's integer part and any intensity can make it.
+std::uint64_t table_size_bound(const IndexEntry& entry, std::uint64_t lines);
+
 enum class ConvertStatus {
   kDone,
   kDataShort,      // the data file ended before the last needed sample

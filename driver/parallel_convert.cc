@@ -1,5 +1,6 @@
 #include "driver/parallel_convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -30,25 +31,8 @@ constexpr unsigned kAssumedCores = 2;
 // Buffers per worker: one being formatted or written, one filled and waiting.
 constexpr std::size_t kBuffersPerWorker = 2;
 
-// The widest intensity ("16776704") and the rest of a line besides the
-// integer part of the abscissa: ".dd", TAB, the intensity, CR LF.
-constexpr std::uint64_t kLineSizeBesidesWhole = 3 + 1 + 8 + 2;
-
 // Significant bits of a double.
 constexpr int kMantissaDigits = std::numeric_limits<double>::digits;
-
-// An upper bound of the table's size, reserved before the writing: every
-// line at its widest, the integer part of the abscissa as wide as the one of
-// the end plus one (an abscissa just below the end may round up to it).
-std::uint64_t table_size_bound(const IndexEntry& entry, std::uint64_t lines) {
-  std::uint64_t whole = static_cast<std::uint64_t>(entry.end) + 1;
-  std::uint64_t digits = 1;
-  while (whole >= 10) {
-    whole /= 10;
-    ++digits;
-  }
-  return lines * ((digits < 3 ? 3 : digits) + kLineSizeBesidesWhole);
-}
 
 // How many of the range's values lie in the binade where the step is
 // exactly halfway between two units, the one binade where the additions
@@ -56,15 +40,16 @@ std::uint64_t table_size_bound(const IndexEntry& entry, std::uint64_t lines) {
 // unit of the binade [2^(e-1), 2^e) whose unit 2^(e-53) is 2^(k+1).
 double lines_in_halfway_binade(const IndexEntry& entry) {
   int step_exponent = 0;
-  double mantissa = std::ldexp(std::frexp(entry.step, &step_exponent), kMantissaDigits);
+  auto mantissa = static_cast<std::uint64_t>(
+      std::ldexp(std::frexp(entry.step, &step_exponent), kMantissaDigits));
   int k = step_exponent - kMantissaDigits;
-  while (std::fmod(mantissa, 2.0) == 0) {
+  while (mantissa != 0 && mantissa % 2 == 0) {
     mantissa /= 2;
     ++k;
   }
   const int e = k + 1 + kMantissaDigits;
-  const double low = std::fmax(entry.start, std::ldexp(1.0, e - 1));
-  const double high = std::fmin(entry.end, std::ldexp(1.0, e));
+  const double low = std::max(entry.start, std::ldexp(1.0, e - 1));
+  const double high = std::min(entry.end, std::ldexp(1.0, e));
   return high > low ? (high - low) / entry.step : 0;
 }
 
@@ -186,9 +171,10 @@ void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std:
 }  // namespace
 
 bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, ParallelPlan* plan) {
+  if (lines < kParallelThreshold) return false;  // and the cores are not even asked for
   const unsigned reported = std::thread::hardware_concurrency();
   const unsigned cores = reported != 0 ? reported : kAssumedCores;
-  if (lines < kParallelThreshold || cores < 2) return false;
+  if (cores < 2) return false;
   if (lines_in_halfway_binade(entry) > static_cast<double>(kChunkLines)) return false;
   plan->chunk_lines = kChunkLines;
   plan->workers = cores < kMostWorkers ? cores : kMostWorkers;
