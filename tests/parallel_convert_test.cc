@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/driver.h"
@@ -135,9 +136,21 @@ TEST(ParallelConvert, ConvertScanChoosesThreadsForALargeScan) {
   const Range range = {1048300000, 1048900000, 1};
   std::uint64_t lines = 0;
   ASSERT_TRUE(folva::count_lines(entry_of(range), &lines));
+  // Threads on any machine of more than one core.
+  const bool cores = std::thread::hardware_concurrency() != 1;
   ParallelPlan plan;
-  ASSERT_TRUE(folva::plan_parallel_conversion(entry_of(range), lines, &plan));
+  EXPECT_EQ(folva::plan_parallel_conversion(entry_of(range), lines, &plan), cores);
   EXPECT_FALSE(folva::plan_parallel_conversion(entry_of({1000, 2000, 1}), 1000, &plan));
+  // Where the step is half a unit over most of the range, one thread: in
+  // [2^52, 2^53) the unit is 1, and 1.5 lies halfway between 1 and 2.
+  const double from = 4503599627370496.0;
+  folva::IndexEntry halfway;
+  halfway.start = from;
+  halfway.end = from + 3000000;
+  halfway.step = 1.5;
+  EXPECT_FALSE(folva::plan_parallel_conversion(halfway, 2000000, &plan));
+  halfway.step = 1.25;
+  EXPECT_EQ(folva::plan_parallel_conversion(halfway, 2400000, &plan), cores);
   ScratchDir dir;
   const std::string expected = in_one_thread(dir.path, range, lines);
   EXPECT_EQ(line_count(expected), lines);
