@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -23,6 +24,50 @@ constexpr std::uint64_t kExactCounts = std::uint64_t{1} << kMantissaDigits;
 constexpr std::size_t kBlocksPerRead = 512;
 constexpr std::size_t kOutputSize = std::size_t{1} << 18;
 
+// A double's fields: 52 fraction bits, then the exponent with its bias.
+constexpr int kFractionBits = kMantissaDigits - 1;
+constexpr int kExponentBias = 1023;
+constexpr std::uint64_t kExponentMask = 0x7ff;
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
+
+// The binades are worked out on the bits, not with frexp and ldexp, which
+// would make the program load the maths library at every start.
+
+std::uint64_t bits_of(double v) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// The e of the binade [2^(e-1), 2^e) that holds x, a positive normal
+// double (frexp's exponent).
+int binade_of(double x) {
+  return static_cast<int>((bits_of(x) >> kFractionBits) & kExponentMask) - kExponentBias + 1;
+}
+
+// 2^e: 0 below the normal doubles, infinite above them.
+double power_of_two(int e) {
+  if (e < 1 - kExponentBias) return 0;
+  if (e > kExponentBias) return HUGE_VAL;
+  const std::uint64_t bits = static_cast<std::uint64_t>(e + kExponentBias) << kFractionBits;
+  double v = 0;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// The e of the binade [2^(e-1), 2^e) whose unit, 2^(e-53), is twice the
+// lowest set bit of `step` (positive and finite): there, and only there,
+// the step is exactly half a unit.
+int halfway_binade_of(double step) {
+  const std::uint64_t bits = bits_of(step);
+  const auto biased = static_cast<int>((bits >> kFractionBits) & kExponentMask);
+  std::uint64_t mantissa = bits & (kHiddenBit - 1);
+  if (biased != 0) mantissa |= kHiddenBit;
+  int lowest = (biased != 0 ? biased : 1) - kExponentBias - kFractionBits;
+  for (; mantissa % 2 == 0; mantissa /= 2) ++lowest;
+  return lowest + 1 + kMantissaDigits;
+}
+
 // The widest intensity ("16776704") and the rest of a line besides the
 // integer part of the abscissa: ".dd", TAB, the intensity, CR LF.
 constexpr std::uint64_t kLineSizeBesidesWhole = 3 + 1 + 8 + 2;
@@ -41,9 +86,17 @@ std::uint64_t table_size_bound(const IndexEntry& entry, std::uint64_t lines) {
   return lines * ((digits < 3 ? 3 : digits) + kLineSizeBesidesWhole);
 }
 
+void halfway_binade(double step, double* low, double* high) {
+  const int e = halfway_binade_of(step);
+  *low = power_of_two(e - 1);
+  *high = power_of_two(e);
+}
+
 std::uint64_t advance_abscissa(double* x, double step, double limit, std::uint64_t n) {
   double at = *x;
   std::uint64_t done = 0;
+  const bool jumps_possible = step > 0 && step < HUGE_VAL;
+  const int halfway = jumps_possible ? halfway_binade_of(step) : 0;
   while (done < n && at < limit) {
     // Within one binade [2^(e-1), 2^e) the doubles are the multiples of one
     // unit, 2^(e-53). While a sum stays below 2^e, adding the step adds the
@@ -54,13 +107,11 @@ std::uint64_t advance_abscissa(double* x, double step, double limit, std::uint64
     // multiple of d, which is exact. The estimate keeps a margin of a few
     // additions for the rounding of its own arithmetic; the single additions
     // below finish each binade.
-    if (at >= std::numeric_limits<double>::min() && step > 0 && step < HUGE_VAL) {
-      int e = 0;
-      std::frexp(at, &e);
-      const double binade_end = std::ldexp(1.0, e);
-      const double units = std::ldexp(step, kMantissaDigits - e);  // the step in units
+    if (jumps_possible && at >= std::numeric_limits<double>::min()) {
+      const int e = binade_of(at);
+      const double binade_end = power_of_two(e);
       const double d = (at + step) - at;
-      if (d > 0 && units - std::floor(units) != 0.5) {
+      if (d > 0 && e != halfway) {
         const double room = std::min(limit - at, (binade_end - at) - step);
         double jumps = std::floor(room / d) - 4;
         // Below 2^53 the count left converts to double exactly; above, it

@@ -53,6 +53,12 @@ char* format_lines(char* out, double* x, double step, const unsigned char* sampl
 // binades crossed, not with n.
 std::uint64_t advance_abscissa(double* x, double step, double limit, std::uint64_t n);
 
+// The binade [*low, *high) (two powers of two) in which `step`, positive and
+// finite, lies exactly halfway between two units: the one binade where sums
+// x + step round to even, so depend on x, and advance_abscissa adds one by
+// one.
+void halfway_binade(double step, double* low, double* high);
+
 // How many lines an entry's range gives: the values start, start + step,
 // ... (each sum rounded to double) that are below end - 0.00001. False when
 // the range is not empty and the additions never move x (a step of 0).

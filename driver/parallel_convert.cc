@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,25 +30,14 @@ constexpr unsigned kAssumedCores = 2;
 // Buffers per worker: one being formatted or written, one filled and waiting.
 constexpr std::size_t kBuffersPerWorker = 2;
 
-// Significant bits of a double.
-constexpr int kMantissaDigits = std::numeric_limits<double>::digits;
-
 // How many of the range's values lie in the binade where the step is
-// exactly halfway between two units, the one binade where the additions
-// cannot be made at once. The step is an odd multiple of 2^k; it is half a
-// unit of the binade [2^(e-1), 2^e) whose unit 2^(e-53) is 2^(k+1).
+// exactly half a unit.
 double lines_in_halfway_binade(const IndexEntry& entry) {
-  int step_exponent = 0;
-  auto mantissa = static_cast<std::uint64_t>(
-      std::ldexp(std::frexp(entry.step, &step_exponent), kMantissaDigits));
-  int k = step_exponent - kMantissaDigits;
-  while (mantissa != 0 && mantissa % 2 == 0) {
-    mantissa /= 2;
-    ++k;
-  }
-  const int e = k + 1 + kMantissaDigits;
-  const double low = std::max(entry.start, std::ldexp(1.0, e - 1));
-  const double high = std::min(entry.end, std::ldexp(1.0, e));
+  double low = 0;
+  double high = 0;
+  halfway_binade(entry.step, &low, &high);
+  low = std::max(entry.start, low);
+  high = std::min(entry.end, high);
   return high > low ? (high - low) / entry.step : 0;
 }
 
