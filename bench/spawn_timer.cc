@@ -6,8 +6,10 @@
 // the median, minimum and maximum of its time over the first command's in
 // the same round, and the command.
 //
-// Usage: folva_bench_spawn ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND ARGS...]...
-// Runs in the working directory; every run must end with status 0.
+// Usage: folva_bench_spawn [--remove FILE] ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND ARGS...]...
+// Runs in the working directory; every run must end with status 0. With
+// --remove, FILE is removed before every run, outside the timed part (so
+// that a conversion never replaces an older table).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -57,9 +59,18 @@ double time_run(char* const* argv, const char* input) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* program = argv[0];
+  const char* remove = nullptr;
+  if (argc > 2 && std::strcmp(argv[1], "--remove") == 0) {
+    remove = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
-    std::fprintf(stderr, "usage: %s ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND ARGS...]...\n",
-                 argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--remove FILE] ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND "
+                 "ARGS...]...\n",
+                 program);
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
@@ -79,6 +90,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> times(commands.size());
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t c = 0; c < commands.size(); ++c) {
+      if (remove != nullptr) std::remove(remove);
       const double ms = time_run(commands[c].data(), input);
       if (ms < 0) {
         std::fprintf(stderr, "FAIL: '%s' did not end with status 0\n", commands[c][0]);
