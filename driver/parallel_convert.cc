@@ -51,7 +51,8 @@ struct Chunk {
   std::size_t text_size = 0;
 };
 
-// What the reader and the workers share, all of it under `mutex`.
+// What the reader and the workers share: everything under `mutex` but the
+// step and the text file, which are set before the workers start.
 struct Pipeline {
   std::mutex mutex;
   std::condition_variable chunk_ready;     // a chunk to format, or the end
