@@ -29,9 +29,11 @@ struct ParallelPlan {
 // each chunk's first abscissa would take as many additions as the lines).
 bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, ParallelPlan* plan);
 
-// convert_scan's conversion in threads, by `plan`. The status is that of the
-// earliest chunk that failed, as the single-threaded conversion would report
-// it; after a failure `text` holds an unfinished table, to be discarded.
+// convert_scan's conversion in threads, by `plan`. At the first failure (a
+// write, the data file's end or a read error) every thread stops; the status
+// is that of the earliest chunk seen failing, one of those the single-
+// threaded conversion gives, and `text` holds an unfinished table, to be
+// discarded.
 ConvertStatus convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                                       OutputFile* text, const ParallelPlan& plan);
 
