@@ -161,7 +161,7 @@ void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std:
 
 bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, ParallelPlan* plan) {
   if (lines < kParallelThreshold) return false;  // and the cores are not even asked for
-  const unsigned reported = std::thread::hardware_concurrency();
+  const unsigned reported = usable_cores();
   const unsigned cores = reported != 0 ? reported : kAssumedCores;
   if (cores < 2) return false;
   if (lines_in_halfway_binade(entry) > static_cast<double>(kChunkLines)) return false;
