@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -11,6 +12,7 @@ namespace {
 constexpr int kEntriesPerLine = 5;
 
 constexpr char kDialogueLineEnd[] = "\r\n";
+constexpr std::size_t kMessageSize = 512;
 
 // Reads the next whole record. On a short read, prints why (a read error or
 // the file ending before record `number`) and returns false, so that no
@@ -18,10 +20,9 @@ constexpr char kDialogueLineEnd[] = "\r\n";
 bool read_record(std::FILE* file, unsigned number, const Messages& errors, IndexRecord* record) {
   if (std::fread(record->bytes, 1, kRecordSize, file) == kRecordSize) return true;
   if (std::ferror(file)) {
-    std::fprintf(errors.file, "Error: Could not read the file '%s'%s", kIndexFileName, errors.eol);
+    print_message(errors, "Error: Could not read the file '%s'", kIndexFileName);
   } else {
-    std::fprintf(errors.file, "Error: The file '%s' ends before record %u%s", kIndexFileName,
-                 number, errors.eol);
+    print_message(errors, "Error: The file '%s' ends before record %u", kIndexFileName, number);
   }
   return false;
 }
@@ -33,6 +34,19 @@ bool is_space(int c) {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+void print_message(const Messages& messages, const char* format, ...) {
+  char text[kMessageSize];
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  if (messages.text != nullptr) {
+    messages.text->append(text).append(messages.eol);
+  } else {
+    std::fprintf(messages.file, "%s%s", text, messages.eol);
+  }
+}
 
 IndexEntry decode_entry(const IndexRecord& record) {
   IndexEntry entry;
@@ -113,7 +127,7 @@ void skip_non_number(std::FILE* in) {
 int read_catalogue(const Messages& errors, Catalogue* catalogue) {
   std::FILE* file = open_input(kIndexFileName);
   if (file == nullptr) {
-    std::fprintf(errors.file, "Error: Could not open the file '%s'%s", kIndexFileName, errors.eol);
+    print_message(errors, "Error: Could not open the file '%s'", kIndexFileName);
     return 1;
   }
   // The whole catalogue is read before anything is shown, so that a file

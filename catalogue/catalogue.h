@@ -48,11 +48,17 @@ struct Catalogue {
   std::vector<IndexRecord> records;
 };
 
-// Where failure messages go and how their lines end.
+// Where failure messages go and how their lines end: to `file`, or, when
+// `text` is given, gathered there (a conversion on a worker thread, whose
+// messages are printed in order later).
 struct Messages {
   std::FILE* file;
   const char* eol;
+  std::string* text = nullptr;
 };
+
+// Prints one message, "printf" style, followed by the line end.
+void print_message(const Messages& messages, const char* format, ...);
 
 // Little-endian unsigned 16-bit value at p.
 inline std::uint16_t decode_fixed16(const unsigned char* p) {

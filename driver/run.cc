@@ -9,7 +9,7 @@ namespace {
 
 // Prints the message for a state found before anything was written.
 int refuse(const EntryInfo& info, const Messages& errors) {
-  std::fprintf(errors.file, "%s%s", problem_message(info).c_str(), errors.eol);
+  print_message(errors, "%s", problem_message(info).c_str());
   return 1;
 }
 
@@ -17,6 +17,7 @@ int refuse(const EntryInfo& info, const Messages& errors) {
 // or the data file of any entry, which a table must never replace.
 bool names_a_catalogue_file(const Catalogue& catalogue, const std::string& text_name) {
   if (same_file_name(text_name, kIndexFileName)) return true;
+  if (text_name.size() > kNameSize) return false;  // longer than any data name
   for (const IndexRecord& record : catalogue.records) {
     if (same_file_name(text_name, decode_entry(record).name)) return true;
   }
@@ -37,8 +38,8 @@ int convert_entry(const Catalogue& catalogue, int number, const Messages& errors
   }
   const std::string text_name = data_name + ".txt";
   if (names_a_catalogue_file(catalogue, text_name)) {
-    std::fprintf(errors.file, "Error: The file '%s' is listed in '%s' and is not overwritten%s",
-                 text_name.c_str(), kIndexFileName, errors.eol);
+    print_message(errors, "Error: The file '%s' is listed in '%s' and is not overwritten",
+                  text_name.c_str(), kIndexFileName);
     return 1;
   }
 
@@ -62,8 +63,7 @@ int convert_entry(const Catalogue& catalogue, int number, const Messages& errors
 
   OutputFile text;
   if (!output_begin(text_name.c_str(), &text)) {
-    std::fprintf(errors.file, "Error: Could not open the file '%s'%s", text_name.c_str(),
-                 errors.eol);
+    print_message(errors, "Error: Could not open the file '%s'", text_name.c_str());
     std::fclose(data);
     return 1;
   }
@@ -78,21 +78,18 @@ int convert_entry(const Catalogue& catalogue, int number, const Messages& errors
     case ConvertStatus::kDone:
       break;
     case ConvertStatus::kDataShort:
-      std::fprintf(errors.file, "Error: The file '%s' ended before the last sample of the range%s",
-                   data_name.c_str(), errors.eol);
+      print_message(errors, "Error: The file '%s' ended before the last sample of the range",
+                    data_name.c_str());
       return 1;
     case ConvertStatus::kDataReadError:
-      std::fprintf(errors.file, "Error: Could not read the file '%s'%s", data_name.c_str(),
-                   errors.eol);
+      print_message(errors, "Error: Could not read the file '%s'", data_name.c_str());
       return 1;
     case ConvertStatus::kWriteError:
-      std::fprintf(errors.file, "Error: Could not write the file '%s'%s", text_name.c_str(),
-                   errors.eol);
+      print_message(errors, "Error: Could not write the file '%s'", text_name.c_str());
       return 1;
   }
   if (!output_commit(&text)) {
-    std::fprintf(errors.file, "Error: Could not write the file '%s'%s", text_name.c_str(),
-                 errors.eol);
+    print_message(errors, "Error: Could not write the file '%s'", text_name.c_str());
     return 1;
   }
   *lines = info.lines;

@@ -58,7 +58,8 @@ bool same_file_name(const std::string& a, const std::string& b);
 // target is emptied and written in place instead (in_place).
 //
 // States: output_begin -> live (registered, so that an interrupting signal
-// removes the temporary file, or empties an in-place target) ->
+// removes the temporary file, or empties an in-place target; several may be
+// live at once, on different threads) ->
 // output_commit (renamed into place) or output_discard (removed); either
 // leaves it closed and unregistered.
 struct OutputFile {
@@ -66,6 +67,9 @@ struct OutputFile {
   std::string target;
   std::string temporary;  // the temporary file's name; empty while it has none
   bool in_place = false;
+  int replaced_mode = -1;       // the permission bits of the file replaced; -1: none was there
+  bool target_existed = false;  // anything of the target's name, when the file was begun
+  int live_slot = -1;           // where the signal handler finds it
 };
 
 // Creates the temporary file for `target`; false when no file can be

@@ -25,14 +25,20 @@ namespace {
 // The signals that end a run early and must not leave a temporary file.
 constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// The one output being written, as the signal handler sees it. The name is
-// filled in before the kind says it is there, and only the main thread
-// changes either.
-enum LiveKind : int { kLiveNone = 0, kLiveNamed = 1, kLiveInPlace = 2 };
+// The outputs being written, as the signal handler sees them: one slot for
+// each, held from output_begin to its commit or discard. A slot's name or
+// descriptor is filled in before its kind says it is there; the kinds are
+// lock-free atomics, which a signal handler may read.
+enum LiveKind : int { kSlotFree = 0, kSlotHeld = 1, kLiveNamed = 2, kLiveInPlace = 3 };
 constexpr std::size_t kLiveNameSize = 64;
-char g_live_name[kLiveNameSize];
-volatile std::sig_atomic_t g_live_kind = kLiveNone;
-volatile std::sig_atomic_t g_live_fd = -1;
+constexpr int kLiveSlots = 64;  // far more than the outputs ever written at once
+struct LiveOutput {
+  std::atomic<int> kind{kSlotFree};
+  int fd = -1;
+  char name[kLiveNameSize];
+};
+LiveOutput g_live[kLiveSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
 // Empties a file; when even that fails there is nothing more to do.
 void empty_file(int fd) {
@@ -41,14 +47,16 @@ void empty_file(int fd) {
 
 extern "C" void remove_live_output(int signal_number) {
   const int saved_errno = errno;
-  if (g_live_kind == kLiveNamed) {
-    unlink(g_live_name);
-  } else if (g_live_kind == kLiveInPlace) {
-    // An in-place table cannot be kept; an empty one is never mistaken for
-    // a complete one.
-    empty_file(g_live_fd);
+  for (LiveOutput& live : g_live) {
+    const int kind = live.kind.load(std::memory_order_acquire);
+    if (kind == kLiveNamed) {
+      unlink(live.name);
+    } else if (kind == kLiveInPlace) {
+      // An in-place table cannot be kept; an empty one is never mistaken
+      // for a complete one.
+      empty_file(live.fd);
+    }
   }
-  g_live_kind = kLiveNone;
   // The default action, taken when the handler returns, ends the process
   // the way the signal always does, so the exit status still tells.
   struct sigaction action {};
@@ -59,22 +67,36 @@ extern "C" void remove_live_output(int signal_number) {
   errno = saved_errno;
 }
 
-void set_live_named(const std::string& name) {
-  if (name.size() >= kLiveNameSize) return;  // plain names are far shorter
-  std::memcpy(g_live_name, name.c_str(), name.size() + 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_live_kind = kLiveNamed;
+// A free slot, or -1 when all are taken (then an interruption cannot clean
+// up after this output, which never happens with the threads the program
+// starts).
+int claim_slot() {
+  for (int i = 0; i < kLiveSlots; ++i) {
+    int expected = kSlotFree;
+    if (g_live[i].kind.compare_exchange_strong(expected, kSlotHeld)) return i;
+  }
+  return -1;
 }
 
-void set_live_in_place(int fd) {
-  g_live_fd = fd;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_live_kind = kLiveInPlace;
+void set_live_named(int slot, const std::string& name) {
+  if (slot < 0 || name.size() >= kLiveNameSize) return;  // plain names are far shorter
+  std::memcpy(g_live[slot].name, name.c_str(), name.size() + 1);
+  g_live[slot].kind.store(kLiveNamed, std::memory_order_release);
 }
 
-void clear_live() {
-  g_live_kind = kLiveNone;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+void set_live_in_place(int slot, int fd) {
+  if (slot < 0) return;
+  g_live[slot].fd = fd;
+  g_live[slot].kind.store(kLiveInPlace, std::memory_order_release);
+}
+
+void clear_live(int slot) {
+  if (slot >= 0) g_live[slot].kind.store(kSlotHeld, std::memory_order_release);
+}
+
+void release_slot(OutputFile* file) {
+  if (file->live_slot >= 0) g_live[file->live_slot].kind.store(kSlotFree);
+  file->live_slot = -1;
 }
 
 // The standard descriptors that are closed get the null device, so that
@@ -162,7 +184,8 @@ constexpr mode_t kDefaultMode = 0666;  // less the umask
 constexpr char kProcFdDir[] = "/proc/self/fd/";
 
 int open_unnamed(const std::string& target) {
-  if (access(kProcFdDir, X_OK) != 0) return -1;
+  static const bool proc_fds = access(kProcFdDir, X_OK) == 0;
+  if (!proc_fds) return -1;
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   return open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kDefaultMode);
@@ -177,13 +200,13 @@ int open_unnamed(const std::string&) { return -1; }
 bool link_unnamed(int, const std::string&) { return false; }
 #endif
 
-int open_named(const std::string& target, std::string* name) {
+int open_named(const std::string& target, int slot, std::string* name) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     *name = temporary_name(target, attempt);
-    set_live_named(*name);
+    set_live_named(slot, *name);
     const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kDefaultMode);
     if (fd >= 0) return fd;
-    clear_live();
+    clear_live(slot);
     if (errno != EEXIST) break;
   }
   name->clear();
@@ -193,7 +216,7 @@ int open_named(const std::string& target, std::string* name) {
 // The directory refuses new files: the target itself is written, but only
 // when it is a regular file with no other name (a hard link would carry
 // the table to another file).
-int open_in_place(const char* target) {
+int open_in_place(const char* target, int slot) {
   const int fd = open_regular(target, O_WRONLY | O_NOFOLLOW);
   if (fd < 0) return -1;
   struct stat info;
@@ -201,9 +224,9 @@ int open_in_place(const char* target) {
     close(fd);
     return -1;
   }
-  set_live_in_place(fd);
+  set_live_in_place(slot, fd);
   if (ftruncate(fd, 0) != 0) {
-    clear_live();
+    clear_live(slot);
     close(fd);
     return -1;
   }
@@ -255,19 +278,26 @@ bool output_begin(const char* target, OutputFile* file) {
   file->handle = -1;
   struct stat info;
   const bool exists = lstat(target, &info) == 0;
+  file->replaced_mode =
+      exists && S_ISREG(info.st_mode) ? static_cast<int>(info.st_mode & 07777) : -1;
+  file->target_existed = exists;
   // A directory cannot be replaced by a table, and a table its owner made
   // read-only is not replaced behind the owner's back.
   if (exists && (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && access(target, W_OK) != 0))) {
     return false;
   }
+  file->live_slot = claim_slot();
   int fd = open_unnamed(file->target);
-  if (fd < 0) fd = open_named(file->target, &file->temporary);
+  if (fd < 0) fd = open_named(file->target, file->live_slot, &file->temporary);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && exists &&
       S_ISREG(info.st_mode)) {
-    fd = open_in_place(target);
+    fd = open_in_place(target, file->live_slot);
     file->in_place = fd >= 0;
   }
-  if (fd < 0) return false;
+  if (fd < 0) {
+    release_slot(file);
+    return false;
+  }
   file->handle = fd;
   return true;
 }
@@ -315,16 +345,22 @@ bool output_commit(OutputFile* file) {
   file->handle = -1;
   if (file->in_place) {
     const bool closed = close(fd) == 0;
-    clear_live();
+    release_slot(file);
     return closed;
   }
   // The table keeps the permission bits of the one it replaces.
-  struct stat info;
-  if (lstat(file->target.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-      fchmod(fd, info.st_mode & 07777) != 0) {
+  if (file->replaced_mode >= 0 && fchmod(fd, static_cast<mode_t>(file->replaced_mode)) != 0) {
     close(fd);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
-    clear_live();
+    release_slot(file);
+    return false;
+  }
+  // Where there was nothing to replace, the unnamed file takes the target's
+  // name at once: a reader sees no table or the complete one.
+  if (file->temporary.empty() && !file->target_existed && link_unnamed(fd, file->target)) {
+    release_slot(file);
+    if (close(fd) == 0) return true;
+    unlink(file->target.c_str());  // the table just made, never an older one
     return false;
   }
   if (file->temporary.empty()) {
@@ -332,21 +368,22 @@ bool output_commit(OutputFile* file) {
     // replace an existing name; the rename below then can.
     for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
       file->temporary = temporary_name(file->target, attempt);
-      set_live_named(file->temporary);
+      set_live_named(file->live_slot, file->temporary);
       if (link_unnamed(fd, file->temporary)) break;
-      clear_live();
+      clear_live(file->live_slot);
       const bool taken = errno == EEXIST;
       file->temporary.clear();
       if (!taken) break;
     }
     if (file->temporary.empty()) {
       close(fd);
+      release_slot(file);
       return false;
     }
   }
   const bool ok = close(fd) == 0 && rename(file->temporary.c_str(), file->target.c_str()) == 0;
   if (!ok) unlink(file->temporary.c_str());
-  clear_live();
+  release_slot(file);
   file->temporary.clear();
   return ok;
 }
@@ -358,7 +395,7 @@ void output_discard(OutputFile* file) {
   if (file->in_place) empty_file(fd);
   close(fd);
   if (!file->temporary.empty()) unlink(file->temporary.c_str());
-  clear_live();
+  release_slot(file);
   file->temporary.clear();
 }
 

@@ -36,33 +36,60 @@ bool is_device_name(const std::string& name) {
          number == '\xb3';
 }
 
-// The one output being written, as the console control handler (which
-// Windows runs on a thread of its own) sees it.
+// The outputs being written, as the console control handler (which Windows
+// runs on a thread of its own) sees them: one slot for each, held from
+// output_begin to its commit or discard.
+enum LiveKind : int { kSlotFree = 0, kSlotHeld = 1, kLiveNamed = 2, kLiveInPlace = 3 };
 constexpr std::size_t kLiveNameSize = 64;
-char g_live_name[kLiveNameSize];
-std::atomic<HANDLE> g_live_in_place{INVALID_HANDLE_VALUE};
-std::atomic<bool> g_live_named{false};
+constexpr int kLiveSlots = 64;
+struct LiveOutput {
+  std::atomic<int> kind{kSlotFree};
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  char name[kLiveNameSize];
+};
+LiveOutput g_live[kLiveSlots];
 
-void set_live_named(const std::string& name) {
-  if (name.size() >= kLiveNameSize) return;
-  std::memcpy(g_live_name, name.c_str(), name.size() + 1);
-  g_live_named = true;
+int claim_slot() {
+  for (int i = 0; i < kLiveSlots; ++i) {
+    int expected = kSlotFree;
+    if (g_live[i].kind.compare_exchange_strong(expected, kSlotHeld)) return i;
+  }
+  return -1;
 }
 
-void clear_live() {
-  g_live_named = false;
-  g_live_in_place = INVALID_HANDLE_VALUE;
+void set_live_named(int slot, const std::string& name) {
+  if (slot < 0 || name.size() >= kLiveNameSize) return;
+  std::memcpy(g_live[slot].name, name.c_str(), name.size() + 1);
+  g_live[slot].kind = kLiveNamed;
+}
+
+void set_live_in_place(int slot, HANDLE handle) {
+  if (slot < 0) return;
+  g_live[slot].handle = handle;
+  g_live[slot].kind = kLiveInPlace;
+}
+
+void clear_live(int slot) {
+  if (slot >= 0) g_live[slot].kind = kSlotHeld;
+}
+
+void release_slot(OutputFile* file) {
+  if (file->live_slot >= 0) g_live[file->live_slot].kind = kSlotFree;
+  file->live_slot = -1;
 }
 
 // Ctrl-C, Ctrl-Break and the closing of the console window: the temporary
-// file goes (it was opened for shared deletion, so it vanishes when the
+// files go (they were opened for shared deletion, so they vanish when the
 // process ends), then the default handler ends the process.
 BOOL WINAPI remove_live_output(DWORD) {
-  if (g_live_named) DeleteFileA(g_live_name);
-  const HANDLE in_place = g_live_in_place;
-  if (in_place != INVALID_HANDLE_VALUE) {
-    FILE_END_OF_FILE_INFO end{};
-    SetFileInformationByHandle(in_place, FileEndOfFileInfo, &end, sizeof end);
+  for (LiveOutput& live : g_live) {
+    const int kind = live.kind;
+    if (kind == kLiveNamed) {
+      DeleteFileA(live.name);
+    } else if (kind == kLiveInPlace) {
+      FILE_END_OF_FILE_INFO end{};
+      SetFileInformationByHandle(live.handle, FileEndOfFileInfo, &end, sizeof end);
+    }
   }
   return FALSE;
 }
@@ -171,9 +198,10 @@ bool output_begin(const char* target, OutputFile* file) {
                                FILE_ATTRIBUTE_DEVICE)) != 0) {
     return false;
   }
+  file->live_slot = claim_slot();
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = temporary_name(file->target, attempt);
-    set_live_named(name);
+    set_live_named(file->live_slot, name);
     const HANDLE handle =
         CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -183,22 +211,26 @@ bool output_begin(const char* target, OutputFile* file) {
       return true;
     }
     const DWORD error = GetLastError();
-    clear_live();
+    clear_live(file->live_slot);
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    if (error != ERROR_ACCESS_DENIED || !exists) return false;
+    if (error != ERROR_ACCESS_DENIED || !exists) {
+      release_slot(file);
+      return false;
+    }
     break;
   }
   // The directory refuses new files: the existing table is written in place.
   const HANDLE handle = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!is_regular_handle(handle) || !GetFileInformationByHandle(handle, &info) ||
-      info.nNumberOfLinks != 1 || !SetEndOfFile(handle)) {
-    CloseHandle(handle);
+  if (handle == INVALID_HANDLE_VALUE || !is_regular_handle(handle) ||
+      !GetFileInformationByHandle(handle, &info) || info.nNumberOfLinks != 1 ||
+      !SetEndOfFile(handle)) {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    release_slot(file);
     return false;
   }
-  g_live_in_place = handle;
+  set_live_in_place(file->live_slot, handle);
   file->in_place = true;
   file->handle = reinterpret_cast<std::intptr_t>(handle);
   return true;
@@ -245,13 +277,13 @@ bool output_commit(OutputFile* file) {
   file->handle = -1;
   const bool closed = CloseHandle(handle) != 0;
   if (file->in_place) {
-    clear_live();
+    release_slot(file);
     return closed;
   }
   const bool ok = closed && MoveFileExA(file->temporary.c_str(), file->target.c_str(),
                                         MOVEFILE_REPLACE_EXISTING) != 0;
   if (!ok) DeleteFileA(file->temporary.c_str());
-  clear_live();
+  release_slot(file);
   file->temporary.clear();
   return ok;
 }
@@ -265,7 +297,7 @@ void output_discard(OutputFile* file) {
   }
   CloseHandle(handle);
   if (!file->temporary.empty()) DeleteFileA(file->temporary.c_str());
-  clear_live();
+  release_slot(file);
   file->temporary.clear();
 }
 
