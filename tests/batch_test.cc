@@ -212,6 +212,56 @@ TEST(CommandLineRun, AllConvertsTheGoodEntriesPastTheFailingOnes) {
   }
 }
 
+// Many entries are converted several at a time, a long one among them in
+// threads of its own: the lines and the messages still come in the order
+// of the entries, and every table is the one a run of that entry alone
+// writes, the first time and again over the older tables.
+TEST(CommandLineRun, ManyEntriesKeepTheirOrder) {
+  constexpr int kEntries = 60;
+  constexpr int kLong = 30;  // 600000 lines
+  std::vector<folva_test::EntrySpec> entries;
+  std::string out;
+  std::string err;
+  for (int k = 1; k <= kEntries; ++k) {
+    const std::string name = "E" + std::to_string(k);
+    const std::uint32_t lines = k == kLong ? 600000 : 50u + 7u * static_cast<std::uint32_t>(k);
+    entries.push_back({name, 10000, 10000 + lines * 10, 10});
+    if (k % 11 == 0) {
+      err += "Error: Could not open the file '" + name + "'\n";
+    } else {
+      out += name + ".txt: " + std::to_string(lines) + " lines\n";
+    }
+  }
+  const auto make = [&](const fs::path& dir) {
+    write_file(dir / "INDEX", index_bytes(entries));
+    for (int k = 1; k <= kEntries; ++k) {
+      if (k % 11 == 0) continue;
+      const std::size_t lines = k == kLong ? 600000 : 50u + 7u * static_cast<std::size_t>(k);
+      write_file(dir / ("E" + std::to_string(k)), sample_bytes(ramp(lines + 3)));
+    }
+  };
+  ScratchDir batch;
+  ScratchDir alone;
+  make(batch.path);
+  make(alone.path);
+  for (int k = 1; k <= kEntries; ++k) {
+    if (k % 11 == 0) continue;
+    ASSERT_EQ(run_with_args(alone.path, {std::to_string(k)}).status, 0);
+  }
+  for (int round = 0; round < 2; ++round) {
+    const RunResult result = run_with_args(batch.path, {"--all"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, lines(out + "55 converted, 5 failed\n"));
+    expect_stderr(result, lines(err));
+    ASSERT_EQ(list_dir(batch.path), list_dir(alone.path));
+    for (int k = 1; k <= kEntries; ++k) {
+      const std::string table = "E" + std::to_string(k) + ".txt";
+      if (k % 11 == 0) continue;
+      EXPECT_TRUE(read_file(batch.path / table) == read_file(alone.path / table)) << table;
+    }
+  }
+}
+
 // The bundled sample: six tables, each the dialogue's, and the missing one.
 TEST(CommandLineRun, AllOnTheSample) {
   ScratchDir batch;
