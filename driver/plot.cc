@@ -1,0 +1,119 @@
+#include "driver/plot.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace folva {
+namespace {
+
+// Samples are read this many blocks (64 KiB) at a time, never past the range.
+constexpr std::size_t kBlocksPerRead = 512;
+
+// The three round mantissas of a step, in increasing order.
+constexpr int kRoundDigits[] = {1, 2, 5};
+
+// A tick this small a fraction of a step outside the range still counts as
+// inside it, so that the division's rounding never drops a tick standing
+// exactly on an end (119.95 / 0.05 may give 2398.9999999999995).
+constexpr double kTickTolerance = 1e-6;
+
+// Beyond this many steps from 0 the tick numbers would lose their exactness
+// in a double; no axis of a scan comes near it.
+constexpr double kMostStepsFromZero = 1e15;
+
+double power_of_ten(int exponent) {
+  double p = 1.0;
+  for (int i = 0; i < std::abs(exponent); ++i) p *= 10.0;
+  return p;
+}
+
+// v / (digit * 10^exponent), with the power of ten applied as an exact
+// factor so that decimal values such as 0.3 / 0.1 come out as close as the
+// double allows.
+double in_steps(double v, int digit, int exponent) {
+  return exponent >= 0 ? v / (digit * power_of_ten(exponent)) : v * power_of_ten(-exponent) / digit;
+}
+
+// The decimal text of n * 10^exponent.
+std::string decimal_label(long long n, int exponent) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  if (exponent >= 0) {
+    if (n != 0) digits.append(static_cast<std::size_t>(exponent), '0');
+  } else {
+    const auto decimals = static_cast<std::size_t>(-exponent);
+    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+    digits.insert(digits.size() - decimals, 1, '.');
+  }
+  return n < 0 ? "-" + digits : digits;
+}
+
+}  // namespace
+
+std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
+  std::vector<Tick> ticks;
+  if (!std::isfinite(low) || !std::isfinite(high) || !(high > low) || most_intervals < 1) {
+    return ticks;
+  }
+  // The steps tried start one decade below the smallest that could do.
+  const double least = (high - low) / most_intervals;
+  if (!(least > 0)) return ticks;
+  int exponent = static_cast<int>(std::floor(std::log10(least))) - 1;
+  for (;; ++exponent) {
+    for (const int digit : kRoundDigits) {
+      const double from = in_steps(low, digit, exponent);
+      const double to = in_steps(high, digit, exponent);
+      if (std::fabs(from) > kMostStepsFromZero || std::fabs(to) > kMostStepsFromZero) {
+        return ticks;
+      }
+      const auto first = static_cast<long long>(std::ceil(from - kTickTolerance));
+      const auto last = static_cast<long long>(std::floor(to + kTickTolerance));
+      if (last - first > most_intervals) continue;
+      for (long long k = first; k <= last; ++k) {
+        const long long n = k * digit;
+        const double value = exponent >= 0 ? static_cast<double>(n) * power_of_ten(exponent)
+                                           : static_cast<double>(n) / power_of_ten(-exponent);
+        ticks.push_back(Tick{value, decimal_label(n, exponent)});
+      }
+      return ticks;
+    }
+  }
+}
+
+void start_decimation(std::uint64_t first, std::uint64_t last, std::size_t columns,
+                      Decimation* plot) {
+  plot->first = first;
+  plot->last = last;
+  plot->columns.assign(columns, PlotColumn{UINT32_MAX, 0});
+  plot->columns_per_hundredth =
+      last > first ? static_cast<double>(columns) / static_cast<double>(last - first) : 0.0;
+  plot->points = 0;
+  plot->maximum = 0;
+}
+
+ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                           Decimation* plot) {
+  std::vector<unsigned char> buffer(kBlocksPerRead * kBlockSize);
+  unsigned char* const input = buffer.data();
+  double x = entry.start;
+  std::uint64_t remaining = lines;
+  while (remaining > 0) {
+    const std::uint64_t blocks_left = (remaining + kSamplesPerBlock - 1) / kSamplesPerBlock;
+    const std::size_t blocks =
+        blocks_left < kBlocksPerRead ? static_cast<std::size_t>(blocks_left) : kBlocksPerRead;
+    const std::size_t got = std::fread(input, 1, blocks * kBlockSize, data);
+    const std::uint64_t capacity = blocks * kSamplesPerBlock;
+    const std::size_t due = static_cast<std::size_t>(remaining < capacity ? remaining : capacity);
+    if (got < 2 * due) {
+      return std::ferror(data) ? ConvertStatus::kDataReadError : ConvertStatus::kDataShort;
+    }
+    for (std::size_t i = 0; i < due; ++i) {
+      add_point(plot, round_hundredths(x), line_intensity(decode_fixed16(input + 2 * i)));
+      x += entry.step;
+    }
+    remaining -= due;
+  }
+  return ConvertStatus::kDone;
+}
+
+}  // namespace folva

@@ -1,0 +1,314 @@
+// The page's parts: round ticks, min/max decimation, the plot's points read
+// from a data file as the table has them, and the page's markup.
+#include "driver/page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "driver/plot.h"
+#include "tests/harness.h"
+#include "tests/xml_check.h"
+
+namespace {
+
+using folva::Decimation;
+using folva::PlotColumn;
+using folva::Tick;
+
+struct TickCase {
+  double low;
+  double high;
+  int most;
+  std::vector<std::string> labels;
+};
+
+TEST(Ticks, RoundStepsCoverTheRangeWithExactLabels) {
+  const TickCase cases[] = {
+      {0, 100, 8, {"0", "20", "40", "60", "80", "100"}},
+      {20, 119.95, 8, {"20", "40", "60", "80", "100"}},
+      {0, 1, 8, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+      // 0.3 / 0.05 is not exactly 6 in doubles; the end tick stays.
+      {0.1, 0.3, 8, {"0.10", "0.15", "0.20", "0.25", "0.30"}},
+      {0, 16776704, 5, {"0", "5000000", "10000000", "15000000"}},
+      {10, 20010, 8, {"5000", "10000", "15000", "20000"}},
+      {-1.5, 1.5, 8, {"-1.5", "-1.0", "-0.5", "0.0", "0.5", "1.0", "1.5"}},
+      {1, 1.001, 8, {"1.0000", "1.0002", "1.0004", "1.0006", "1.0008", "1.0010"}},
+      {4294000, 4294967.295, 8, {"4294000", "4294200", "4294400", "4294600", "4294800"}},
+      {0, 1, 1, {"0", "1"}},
+      {0.07, 0.09, 1, {"0.08"}},  // narrower than two steps: a single tick
+      {5, 5, 8, {}},
+      {5, 4, 8, {}},
+      {0, std::strtod("nan", nullptr), 8, {}},
+      {0, 10, 0, {}},
+  };
+  for (const TickCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.low) + " to " + std::to_string(c.high));
+    const std::vector<Tick> ticks = folva::choose_ticks(c.low, c.high, c.most);
+    std::vector<std::string> labels;
+    for (const Tick& tick : ticks) {
+      labels.push_back(tick.label);
+      // The position is the double nearest the label's decimal value.
+      EXPECT_EQ(tick.value, std::strtod(tick.label.c_str(), nullptr)) << tick.label;
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
+// The columns of a decimation, as (low, high) pairs; empty columns as (-1, -1).
+std::vector<std::pair<long, long>> column_pairs(const Decimation& plot) {
+  std::vector<std::pair<long, long>> pairs;
+  for (const PlotColumn& c : plot.columns) {
+    pairs.emplace_back(c.low > c.high ? -1 : static_cast<long>(c.low),
+                       c.low > c.high ? -1 : static_cast<long>(c.high));
+  }
+  return pairs;
+}
+
+TEST(Decimation, EveryColumnKeepsItsLowestAndHighestPoint) {
+  // 10000 points of 10 over 100 columns, with a one-sample peak and a
+  // one-sample dip: both survive at full size in their columns.
+  Decimation plot;
+  folva::start_decimation(0, 9999, 100, &plot);
+  for (std::uint64_t h = 0; h < 10000; ++h) {
+    folva::add_point(&plot, h, h == 4321 ? 5000 : h == 777 ? 0 : 10);
+  }
+  EXPECT_EQ(plot.points, 10000u);
+  EXPECT_EQ(plot.maximum, 5000u);
+  const auto pairs = column_pairs(plot);
+  ASSERT_EQ(pairs.size(), 100u);
+  for (std::size_t c = 0; c < pairs.size(); ++c) {
+    const long low = c == 7 ? 0 : 10;
+    const long high = c == 43 ? 5000 : 10;
+    EXPECT_EQ(pairs[c], std::make_pair(low, high)) << "column " << c;
+  }
+}
+
+TEST(Decimation, FewPointsLandInTheirOwnColumnsAndTheEndsAreKept) {
+  Decimation plot;
+  folva::start_decimation(2000, 12000, 1000, &plot);
+  folva::add_point(&plot, 2000, 3);
+  folva::add_point(&plot, 7000, 4);
+  folva::add_point(&plot, 12000, 5);  // the right edge: the last column
+  folva::add_point(&plot, 12005, 6);  // a rounding beyond it still counts there
+  const auto pairs = column_pairs(plot);
+  EXPECT_EQ(pairs[0], std::make_pair(3L, 3L));
+  EXPECT_EQ(pairs[500], std::make_pair(4L, 4L));
+  EXPECT_EQ(pairs[999], std::make_pair(5L, 6L));
+  EXPECT_EQ(std::count(pairs.begin(), pairs.end(), std::make_pair(-1L, -1L)), 997);
+}
+
+// The table's lines for an entry, as format_lines writes them, read back as
+// (hundredths, intensity) points.
+void decimate_table(const folva::IndexEntry& entry, const std::string& samples, std::uint64_t lines,
+                    Decimation* plot) {
+  std::vector<char> text(lines * folva::kMaxLineSize);
+  double x = entry.start;
+  char* end = folva::format_lines(text.data(), &x, entry.step,
+                                  reinterpret_cast<const unsigned char*>(samples.data()),
+                                  static_cast<std::size_t>(lines));
+  const std::string table(text.data(), static_cast<std::size_t>(end - text.data()));
+  std::size_t at = 0;
+  for (std::uint64_t i = 0; i < lines; ++i) {
+    const std::size_t tab = table.find('\t', at);
+    const std::size_t eol = table.find("\r\n", tab);
+    std::string abscissa = table.substr(at, tab - at);
+    abscissa.erase(std::remove(abscissa.begin(), abscissa.end(), ' '), abscissa.end());
+    abscissa.erase(abscissa.find('.'), 1);
+    folva::add_point(plot, std::stoull(abscissa),
+                     static_cast<std::uint32_t>(std::stoul(table.substr(tab + 1, eol - tab - 1))));
+    at = eol + 2;
+  }
+}
+
+TEST(CollectPlot, ThePointsAreTheTablesValues) {
+  // A step of 0.005 from 1.005 puts many abscissas on a tie of the second
+  // decimal, and 333 columns over 700 lines put points on column edges.
+  folva::IndexEntry entry;
+  entry.name = "TIES";
+  entry.start = 1005 / 1000.0;
+  entry.end = 4505 / 1000.0;
+  entry.step = 5 / 1000.0;
+  std::uint64_t lines = 0;
+  ASSERT_TRUE(folva::count_lines(entry, &lines));
+  ASSERT_EQ(lines, 700u);
+  // One sample more than needed, and a block boundary inside the range.
+  std::vector<std::uint16_t> samples = folva_test::ramp(lines + 1);
+  samples[500] = 65535;
+  const std::string bytes = folva_test::sample_bytes(samples);
+
+  const std::uint64_t first = folva::round_hundredths(entry.start);
+  const std::uint64_t last = folva::round_hundredths(entry.end);
+  Decimation expected;
+  folva::start_decimation(first, last, 333, &expected);
+  decimate_table(entry, bytes, lines, &expected);
+
+  folva_test::ScratchDir dir;
+  const auto path = dir.path / "TIES";
+  folva_test::write_file(path, bytes);
+  std::FILE* data = std::fopen(path.string().c_str(), "rb");
+  ASSERT_NE(data, nullptr);
+  Decimation plot;
+  folva::start_decimation(first, last, 333, &plot);
+  EXPECT_EQ(folva::collect_plot(entry, lines, data, &plot), folva::ConvertStatus::kDone);
+  std::fclose(data);
+  EXPECT_EQ(plot.points, lines);
+  EXPECT_EQ(plot.maximum, folva::line_intensity(65535));
+  EXPECT_EQ(column_pairs(plot), column_pairs(expected));
+}
+
+TEST(CollectPlot, AShortFileIsAReasonNotACrash) {
+  folva::IndexEntry entry;
+  entry.start = 0;
+  entry.end = 10;
+  entry.step = 0.01;
+  folva_test::ScratchDir dir;
+  const auto path = dir.path / "SHORT";
+  folva_test::write_file(path, folva_test::sample_bytes(folva_test::ramp(999)));
+  std::FILE* data = std::fopen(path.string().c_str(), "rb");
+  ASSERT_NE(data, nullptr);
+  Decimation plot;
+  folva::start_decimation(0, 1000, folva::kPlotColumns, &plot);
+  EXPECT_EQ(folva::collect_plot(entry, 1000, data, &plot), folva::ConvertStatus::kDataShort);
+  std::fclose(data);
+}
+
+TEST(XmlCheck, RefusesWhatIsNotWellFormed) {
+  const char* const good = "<!DOCTYPE html>\n<a x=\"1\" y='&amp;&#39;&#x4F;'><b/>t &lt; u</a>\n";
+  std::string why;
+  EXPECT_TRUE(folva_test::well_formed_xml(good, &why)) << why;
+  const char* const bad[] = {
+      "<a><b></a></b>",
+      "<a>",
+      "<a></a><b></b>",
+      "<a x=1></a>",
+      "<a x='1' x='2'/>",
+      "<a>&nbsp;</a>",
+      "<a>&</a>",
+      "<a>1 < 2</a>",
+      "<a x='<'/>",
+      "text<a/>",
+      "<a>\x01</a>",
+      "<a>\xc3\xa9</a>",
+      "<a><!-- c --></a>",
+      "<a x='1'y='2'/>",
+      "",
+  };
+  for (const char* text : bad) {
+    EXPECT_FALSE(folva_test::well_formed_xml(text, &why)) << text;
+  }
+}
+
+// A sink that keeps the page and the size of every chunk.
+struct Collected {
+  std::string page;
+  std::vector<std::size_t> chunks;
+};
+
+bool collect(void* context, const char* data, std::size_t size) {
+  auto* collected = static_cast<Collected*>(context);
+  collected->page.append(data, size);
+  collected->chunks.push_back(size);
+  return true;
+}
+
+// A scan whose every column swings from 0 to the top: the largest SVG.
+Decimation worst_case_plot() {
+  Decimation plot;
+  folva::start_decimation(0, 2000000000, folva::kPlotColumns, &plot);
+  for (std::uint64_t h = 0; h < 2000000000; h += 100000) {
+    folva::add_point(&plot, h,
+                     (h / 100000) % 2 == 0 ? 0 : 16776704 - static_cast<std::uint32_t>(h / 1000));
+  }
+  return plot;
+}
+
+folva::PageEntry page_entry(int number, const std::string& name, const Decimation* plot) {
+  folva::PageEntry entry;
+  entry.number = number;
+  entry.name = name;
+  entry.start_thousandths = 0;
+  entry.end_thousandths = 20000000;
+  entry.step_thousandths = 1;
+  entry.start = 0;
+  entry.end = 20000;
+  entry.lines = 20000000;
+  entry.state = "ok";
+  entry.plot = plot;
+  return entry;
+}
+
+TEST(Page, HostileNamesAndMessagesStayText) {
+  const Decimation plot = worst_case_plot();
+  Collected out;
+  folva::PageWriter page;
+  page.sink = {collect, &out};
+  folva::begin_page(&page, "scans <&>\"'\x7f", 3, 9);
+  folva::write_page_entry(&page, page_entry(1, "<script>", &plot));
+  folva::PageEntry lost = page_entry(2, "&\"'\x01\x1b<", nullptr);
+  lost.state = "missing";
+  lost.message = "Error: Could not open the file '&\"'\x01\x1b<'";
+  folva::write_page_entry(&page, lost);
+  folva::PageEntry empty = page_entry(3, "EMPTY", nullptr);
+  empty.lines = 0;
+  folva::write_page_entry(&page, empty);
+  ASSERT_TRUE(folva::end_page(&page));
+
+  const std::string& html = out.page;
+  std::string why;
+  EXPECT_TRUE(folva_test::well_formed_xml(html, &why)) << why;
+  std::string lower = html;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_EQ(lower.find("<script"), std::string::npos);
+  EXPECT_NE(html.find("<title>scans &lt;&amp;&gt;&quot;&#39;\\x7F: 3 of 9 entries</title>"),
+            std::string::npos);
+  EXPECT_NE(html.find(">&lt;script&gt;</span>"), std::string::npos);
+  EXPECT_NE(html.find(">&amp;&quot;&#39;\\x01\\x1B&lt;</span>"), std::string::npos);
+  EXPECT_NE(html.find("<p class=\"problem\">Error: Could not open the file "
+                      "&#39;&amp;&quot;&#39;\\x01\\x1B&lt;&#39;</p>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td>0.000</td><td>20000.000</td><td>0.001</td><td>20000000</td>"),
+            std::string::npos);
+  EXPECT_EQ(std::count(out.chunks.begin(), out.chunks.end(), 0u), 0);
+
+  // One SVG, and it stays small although every column holds a full swing.
+  const std::size_t svg = html.find("<svg");
+  ASSERT_NE(svg, std::string::npos);
+  EXPECT_EQ(html.find("<svg", svg + 1), std::string::npos);
+  const std::size_t svg_end = html.find("</svg>");
+  EXPECT_LT(svg_end - svg, 40000u);
+  EXPECT_NE(html.find("5000000</text>"), std::string::npos);  // an intensity tick
+}
+
+TEST(Page, ALongCatalogueIsWrittenInChunks) {
+  const Decimation plot = worst_case_plot();
+  Collected out;
+  folva::PageWriter page;
+  page.sink = {collect, &out};
+  folva::begin_page(&page, "big", 100, 100);
+  for (int i = 1; i <= 100; ++i) folva::write_page_entry(&page, page_entry(i, "S", &plot));
+  ASSERT_TRUE(folva::end_page(&page));
+  EXPECT_GT(out.page.size(), 2000000u);
+  EXPECT_GT(out.chunks.size(), 20u);
+  EXPECT_LT(*std::max_element(out.chunks.begin(), out.chunks.end()), folva::kPageChunkSize + 40000);
+  std::string why;
+  EXPECT_TRUE(folva_test::well_formed_xml(out.page, &why)) << why;
+  EXPECT_EQ(std::count(out.chunks.begin(), out.chunks.end(), 0u), 0);
+}
+
+bool refuse(void*, const char*, std::size_t) { return false; }
+
+TEST(Page, AFailedWriteIsReported) {
+  folva::PageWriter page;
+  page.sink = {refuse, nullptr};
+  folva::begin_page(&page, "x", 1, 1);
+  EXPECT_FALSE(folva::end_page(&page));
+}
+
+}  // namespace
