@@ -48,6 +48,56 @@ std::string decimal_label(long long n, int exponent) {
   return n < 0 ? "-" + digits : digits;
 }
 
+// The smallest double whose printed hundredths are at least h (h >= 1).
+// x * 100 rounds up to h from (h - 0.5) / 100 on, give or take the last
+// bits of that quotient, which the steps to the neighbouring doubles settle.
+double least_printing(std::uint64_t h) {
+  double x = (static_cast<double>(h) - 0.5) / 100.0;
+  while (round_hundredths(x) >= h) x = std::nextafter(x, 0.0);
+  while (round_hundredths(x) < h) x = std::nextafter(x, HUGE_VAL);
+  return x;
+}
+
+// The smallest abscissa that the table prints in a column after `column`;
+// infinite when there is none.
+double next_column_start(const Decimation& plot, std::size_t column) {
+  if (column + 1 >= plot.columns.size() || plot.columns_per_hundredth == 0.0) return HUGE_VAL;
+  // The estimate is off by at most a unit of the product's rounding.
+  auto h = plot.first + static_cast<std::uint64_t>(std::ceil(static_cast<double>(column + 1) /
+                                                             plot.columns_per_hundredth));
+  while (h > plot.first + 1 && column_of(plot, h - 1) > column) --h;
+  while (column_of(plot, h) <= column) ++h;
+  return least_printing(h);
+}
+
+// Where a run of points within one column leaves the abscissa and the
+// column's extreme samples.
+struct ColumnRun {
+  double x;
+  unsigned low;
+  unsigned high;
+};
+
+// Takes the points from *i on while they stay in the column, that is while
+// the abscissa is below `limit`; leaves *i at the first point past it (or at
+// `due`). Never inlined: inside the loop that calls it, which also calls
+// fread and the column search, GCC keeps the abscissa in memory, and the
+// store and reload on every addition make a point cost three times as much.
+[[gnu::noinline]] ColumnRun scan_run(const unsigned char* samples, std::size_t from,
+                                     std::size_t due, ColumnRun run, double limit, double step,
+                                     std::size_t* i) {
+  std::size_t k = from;
+  while (k < due && run.x < limit) {
+    const unsigned sample = decode_fixed16(samples + 2 * k);
+    run.low = sample < run.low ? sample : run.low;
+    run.high = sample > run.high ? sample : run.high;
+    run.x += step;
+    ++k;
+  }
+  *i = k;
+  return run;
+}
+
 }  // namespace
 
 std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
@@ -95,8 +145,20 @@ ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FI
                            Decimation* plot) {
   std::vector<unsigned char> buffer(kBlocksPerRead * kBlockSize);
   unsigned char* const input = buffer.data();
+  const double step = entry.step;
   double x = entry.start;
+  // The column the points go to, the abscissa where the next one starts, and
+  // the lowest and highest sample so far in this column: the intensity grows
+  // with the sample, so the extremes of the samples give those of the
+  // intensities.
+  std::size_t column = column_of(*plot, round_hundredths(x));
+  double next_column_x = next_column_start(*plot, column);
+  unsigned low = UINT16_MAX;
+  unsigned high = 0;
+  std::uint64_t in_column = 0;
+
   std::uint64_t remaining = lines;
+  ConvertStatus status = ConvertStatus::kDone;
   while (remaining > 0) {
     const std::uint64_t blocks_left = (remaining + kSamplesPerBlock - 1) / kSamplesPerBlock;
     const std::size_t blocks =
@@ -105,15 +167,35 @@ ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FI
     const std::uint64_t capacity = blocks * kSamplesPerBlock;
     const std::size_t due = static_cast<std::size_t>(remaining < capacity ? remaining : capacity);
     if (got < 2 * due) {
-      return std::ferror(data) ? ConvertStatus::kDataReadError : ConvertStatus::kDataShort;
+      status = std::ferror(data) ? ConvertStatus::kDataReadError : ConvertStatus::kDataShort;
+      break;
     }
-    for (std::size_t i = 0; i < due; ++i) {
-      add_point(plot, round_hundredths(x), line_intensity(decode_fixed16(input + 2 * i)));
-      x += entry.step;
+    for (std::size_t i = 0; i < due;) {
+      if (x >= next_column_x) {
+        if (in_column > 0) {
+          add_to_column(plot, column, line_intensity(static_cast<std::uint16_t>(low)),
+                        line_intensity(static_cast<std::uint16_t>(high)), in_column);
+        }
+        low = UINT16_MAX;
+        high = 0;
+        in_column = 0;
+        column = column_of(*plot, round_hundredths(x));
+        next_column_x = next_column_start(*plot, column);
+      }
+      const std::size_t run_start = i;
+      const ColumnRun run = scan_run(input, due, ColumnRun{x, low, high}, next_column_x, step, &i);
+      x = run.x;
+      low = run.low;
+      high = run.high;
+      in_column += i - run_start;
     }
     remaining -= due;
   }
-  return ConvertStatus::kDone;
+  if (in_column > 0) {
+    add_to_column(plot, column, line_intensity(static_cast<std::uint16_t>(low)),
+                  line_intensity(static_cast<std::uint16_t>(high)), in_column);
+  }
+  return status;
 }
 
 }  // namespace folva

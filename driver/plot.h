@@ -53,27 +53,40 @@ struct Decimation {
 void start_decimation(std::uint64_t first, std::uint64_t last, std::size_t columns,
                       Decimation* plot);
 
+// The column that takes a printed abscissa (hundredths): never decreasing
+// in `hundredths`.
+inline std::size_t column_of(const Decimation& plot, std::uint64_t hundredths) {
+  if (hundredths <= plot.first) return 0;
+  // A double product, not a 64-bit division: this may run once per point.
+  const double at = static_cast<double>(hundredths - plot.first) * plot.columns_per_hundredth;
+  const std::size_t last_column = plot.columns.size() - 1;
+  return at < static_cast<double>(last_column) ? static_cast<std::size_t>(at) : last_column;
+}
+
+// Adds `count` points whose intensities range from `low` to `high` to column
+// `c`.
+inline void add_to_column(Decimation* plot, std::size_t c, std::uint32_t low, std::uint32_t high,
+                          std::uint64_t count) {
+  PlotColumn& column = plot->columns[c];
+  if (low < column.low) column.low = low;
+  if (high > column.high) column.high = high;
+  if (high > plot->maximum) plot->maximum = high;
+  plot->points += count;
+}
+
 // Adds one point: its printed abscissa in hundredths and its intensity.
 inline void add_point(Decimation* plot, std::uint64_t hundredths, std::uint32_t intensity) {
-  std::size_t c = 0;
-  if (hundredths > plot->first) {
-    // A double product, not a 64-bit division: this runs once per point.
-    const double at = static_cast<double>(hundredths - plot->first) * plot->columns_per_hundredth;
-    const std::size_t last_column = plot->columns.size() - 1;
-    c = at < static_cast<double>(last_column) ? static_cast<std::size_t>(at) : last_column;
-  }
-  PlotColumn& column = plot->columns[c];
-  if (intensity < column.low) column.low = intensity;
-  if (intensity > column.high) column.high = intensity;
-  if (intensity > plot->maximum) plot->maximum = intensity;
-  ++plot->points;
+  add_to_column(plot, column_of(*plot, hundredths), intensity, intensity, 1);
 }
 
 // Reads the entry's first `lines` samples from `data` in whole blocks (never
 // more blocks than the range needs) and adds each line's point to `plot`:
 // the abscissa accumulated from the entry's start as the table's lines have
 // it, printed to hundredths, and the table's intensity. Returns kDone,
-// kDataShort when the file ends early or kDataReadError.
+// kDataShort when the file ends early or kDataReadError. The result is
+// exactly that of add_point for every line, but a point costs only an
+// addition and three comparisons: the abscissa is rounded only where it
+// enters another column.
 ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                            Decimation* plot);
 

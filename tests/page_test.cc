@@ -126,40 +126,61 @@ void decimate_table(const folva::IndexEntry& entry, const std::string& samples, 
   }
 }
 
+struct ScanCase {
+  std::uint32_t start, end, step;  // thousandths
+  std::size_t columns;
+  std::uint64_t lines;
+};
+
 TEST(CollectPlot, ThePointsAreTheTablesValues) {
-  // A step of 0.005 from 1.005 puts many abscissas on a tie of the second
-  // decimal, and 333 columns over 700 lines put points on column edges.
-  folva::IndexEntry entry;
-  entry.name = "TIES";
-  entry.start = 1005 / 1000.0;
-  entry.end = 4505 / 1000.0;
-  entry.step = 5 / 1000.0;
-  std::uint64_t lines = 0;
-  ASSERT_TRUE(folva::count_lines(entry, &lines));
-  ASSERT_EQ(lines, 700u);
-  // One sample more than needed, and a block boundary inside the range.
-  std::vector<std::uint16_t> samples = folva_test::ramp(lines + 1);
-  samples[500] = 65535;
-  const std::string bytes = folva_test::sample_bytes(samples);
+  const ScanCase cases[] = {
+      // A step of 0.005 puts many abscissas on a tie of the second decimal,
+      // and 333 columns over 700 lines put points on the columns' edges.
+      {1005, 4505, 5, 333, 700},
+      // A column for every printed value, and a point on every tie: many
+      // land on the least double that prints the next value.
+      {5, 50005, 5, 5000, 10000},
+      {10000, 30000, 1, 1000, 20000},  // 20 points a column
+      {20000, 21000, 50, 1000, 20},    // fewer points than columns
+      {5000, 5001, 1, 1000, 1},
+      {5000, 5004, 1, 1000, 4},  // one printed abscissa for the whole range
+      // Abscissas near the largest: wide binades, sums rounded coarsely.
+      {4294000000u, 4294967295u, 9973, 1000, 97},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " step " + std::to_string(c.step));
+    folva::IndexEntry entry;
+    entry.name = "SCAN";
+    entry.start = c.start / 1000.0;
+    entry.end = c.end / 1000.0;
+    entry.step = c.step / 1000.0;
+    std::uint64_t lines = 0;
+    ASSERT_TRUE(folva::count_lines(entry, &lines));
+    ASSERT_EQ(lines, c.lines);
+    // One sample more than needed, a peak, and blocks of 64 across the range.
+    std::vector<std::uint16_t> samples = folva_test::ramp(lines + 1);
+    samples[lines / 2] = 65535;
+    const std::string bytes = folva_test::sample_bytes(samples);
 
-  const std::uint64_t first = folva::round_hundredths(entry.start);
-  const std::uint64_t last = folva::round_hundredths(entry.end);
-  Decimation expected;
-  folva::start_decimation(first, last, 333, &expected);
-  decimate_table(entry, bytes, lines, &expected);
+    const std::uint64_t first = folva::round_hundredths(entry.start);
+    const std::uint64_t last = folva::round_hundredths(entry.end);
+    Decimation expected;
+    folva::start_decimation(first, last, c.columns, &expected);
+    decimate_table(entry, bytes, lines, &expected);
 
-  folva_test::ScratchDir dir;
-  const auto path = dir.path / "TIES";
-  folva_test::write_file(path, bytes);
-  std::FILE* data = std::fopen(path.string().c_str(), "rb");
-  ASSERT_NE(data, nullptr);
-  Decimation plot;
-  folva::start_decimation(first, last, 333, &plot);
-  EXPECT_EQ(folva::collect_plot(entry, lines, data, &plot), folva::ConvertStatus::kDone);
-  std::fclose(data);
-  EXPECT_EQ(plot.points, lines);
-  EXPECT_EQ(plot.maximum, folva::line_intensity(65535));
-  EXPECT_EQ(column_pairs(plot), column_pairs(expected));
+    folva_test::ScratchDir dir;
+    const auto path = dir.path / "SCAN";
+    folva_test::write_file(path, bytes);
+    std::FILE* data = std::fopen(path.string().c_str(), "rb");
+    ASSERT_NE(data, nullptr);
+    Decimation plot;
+    folva::start_decimation(first, last, c.columns, &plot);
+    EXPECT_EQ(folva::collect_plot(entry, lines, data, &plot), folva::ConvertStatus::kDone);
+    std::fclose(data);
+    EXPECT_EQ(plot.points, lines);
+    EXPECT_EQ(plot.maximum, folva::line_intensity(65535));
+    EXPECT_EQ(column_pairs(plot), column_pairs(expected));
+  }
 }
 
 TEST(CollectPlot, AShortFileIsAReasonNotACrash) {
