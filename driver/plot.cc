@@ -83,10 +83,9 @@ struct ColumnRun {
 // `due`). Never inlined: inside the loop that calls it, which also calls
 // fread and the column search, GCC keeps the abscissa in memory, and the
 // store and reload on every addition make a point cost three times as much.
-[[gnu::noinline]] ColumnRun scan_run(const unsigned char* samples, std::size_t from,
-                                     std::size_t due, ColumnRun run, double limit, double step,
-                                     std::size_t* i) {
-  std::size_t k = from;
+[[gnu::noinline]] ColumnRun scan_run(const unsigned char* samples, std::size_t due, ColumnRun run,
+                                     double limit, double step, std::size_t* i) {
+  std::size_t k = *i;
   while (k < due && run.x < limit) {
     const unsigned sample = decode_fixed16(samples + 2 * k);
     run.low = sample < run.low ? sample : run.low;
