@@ -2,7 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include "driver/entry_check.h"
+#include "platform/platform.h"
 
 namespace folva {
 namespace {
@@ -29,7 +34,7 @@ constexpr int kIntensityIntervals = 5;
 // Room for one "x,y " vertex of the polyline.
 constexpr std::size_t kVertexRoom = 24;
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 constexpr const char kPageHead[] =
     "<!DOCTYPE html>\n"
@@ -178,6 +183,18 @@ void append_axes(std::string* svg, const PageEntry& entry, std::uint32_t top) {
   svg->append("\"/>\n");
 }
 
+// The thousandths as a decimal with exactly three decimals ("20.050"),
+// from the stored integer, never through a double.
+std::string thousandths_text(std::uint32_t thousandths) {
+  std::string text = std::to_string(thousandths / 1000);
+  const std::uint32_t fraction = thousandths % 1000;
+  text += '.';
+  text += static_cast<char>('0' + fraction / 100);
+  text += static_cast<char>('0' + fraction / 10 % 10);
+  text += static_cast<char>('0' + fraction % 10);
+  return text;
+}
+
 }  // namespace
 
 std::string escape_text(const std::string& text) {
@@ -202,7 +219,7 @@ std::string escape_text(const std::string& text) {
         out += "&#39;";
         break;
       default:
-        if (byte < 0x20 || byte > 0x7e) {
+        if (byte < 0x20 || byte > 0x7e || c == '\\') {
           out += "\\x";
           out += kHexDigits[byte >> 4];
           out += kHexDigits[byte & 0xf];
@@ -212,16 +229,6 @@ std::string escape_text(const std::string& text) {
     }
   }
   return out;
-}
-
-std::string thousandths_text(std::uint32_t thousandths) {
-  std::string text = std::to_string(thousandths / 1000);
-  const std::uint32_t fraction = thousandths % 1000;
-  text += '.';
-  text += static_cast<char>('0' + fraction / 100);
-  text += static_cast<char>('0' + fraction / 10 % 10);
-  text += static_cast<char>('0' + fraction % 10);
-  return text;
 }
 
 void page_put(PageWriter* page, const std::string& text) {
@@ -345,6 +352,109 @@ bool end_page(PageWriter* page) {
     page->pending.clear();
   }
   return !page->failed;
+}
+
+namespace {
+
+bool write_to_output(void* context, const char* data, std::size_t size) {
+  return output_write(static_cast<OutputFile*>(context), data, size);
+}
+
+// One entry as the page shows it, its scan read into *plot when it can be
+// drawn. Returns true when it has a plot.
+bool page_entry_for(const IndexRecord& record, int number, Decimation* plot, PageEntry* shown) {
+  EntryInfo info = inspect_entry(record);
+  const IndexEntry& entry = info.entry;
+  shown->number = number;
+  shown->name = entry.name;
+  shown->start_thousandths = entry.start_thousandths;
+  shown->end_thousandths = entry.end_thousandths;
+  shown->step_thousandths = entry.step_thousandths;
+  shown->start = entry.start;
+  shown->end = entry.end;
+  shown->lines = info.lines;
+  shown->plot = nullptr;
+  shown->message.clear();
+  if (info.state == DataState::kOk && info.lines > 0) {
+    // The file was seen complete, but it may be gone or shrink before it
+    // is read: then it shows what a conversion would have said.
+    std::FILE* data = open_input(entry.name.c_str());
+    if (data == nullptr) {
+      info.state = DataState::kUnreadable;
+    } else {
+      start_decimation(round_hundredths(entry.start), round_hundredths(entry.end), kPlotColumns,
+                       plot);
+      const ConvertStatus status = collect_plot(entry, info.lines, data, plot);
+      std::fclose(data);
+      if (status == ConvertStatus::kDone) {
+        shown->plot = plot;
+      } else if (status == ConvertStatus::kDataShort) {
+        info.state = DataState::kTooShort;
+        shown->message =
+            "Error: The file '" + entry.name + "' ended before the last sample of the range";
+      } else {
+        info.state = DataState::kUnreadable;
+        shown->message = "Error: Could not read the file '" + entry.name + "'";
+      }
+    }
+  }
+  shown->state = data_state_word(info.state);
+  if (info.state != DataState::kOk && shown->message.empty()) {
+    shown->message = problem_message(info);
+  }
+  return shown->plot != nullptr;
+}
+
+}  // namespace
+
+int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
+               const std::string& directory_name, const Messages& errors, std::FILE* out) {
+  std::vector<int> every;
+  const std::vector<int>* shown = &numbers;
+  if (numbers.empty()) {
+    for (long k = 1; k <= catalogue.entries; ++k) every.push_back(static_cast<int>(k));
+    shown = &every;
+  }
+
+  OutputFile file;
+  if (!output_begin(kPageFileName, &file)) {
+    std::fprintf(errors.file, "Error: Could not open the file '%s'%s", kPageFileName, errors.eol);
+    return 1;
+  }
+  PageWriter page;
+  page.sink = {write_to_output, &file};
+  begin_page(&page, directory_name, shown->size(), catalogue.entries);
+  Decimation plot;
+  PageEntry entry;
+  std::size_t plotted = 0;
+  for (const int number : *shown) {
+    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], number, &plot,
+                       &entry)) {
+      ++plotted;
+    }
+    write_page_entry(&page, entry);
+    if (page.failed) break;
+  }
+  if (!end_page(&page)) {
+    output_discard(&file);
+    std::fprintf(errors.file, "Error: Could not write the file '%s'%s", kPageFileName, errors.eol);
+    return 1;
+  }
+  if (!output_commit(&file)) {
+    std::fprintf(errors.file, "Error: Could not write the file '%s'%s", kPageFileName, errors.eol);
+    return 1;
+  }
+  std::fprintf(out, "%s: %zu entries, %zu plotted%s", kPageFileName, shown->size(), plotted,
+               kLineEnd);
+  return 0;
+}
+
+std::string working_directory_name() {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  if (error) return "";
+  const std::string last = here.filename().u8string();
+  return last.empty() ? here.u8string() : last;
 }
 
 }  // namespace folva

@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "catalogue/catalogue.h"
 #include "driver/plot.h"
 
 namespace folva {
@@ -53,12 +56,9 @@ struct PageEntry {
 };
 
 // Text as it may stand in the page's markup: bytes outside printable ASCII
-// as \xHH (so that no control byte reaches the page) and <, >, &, " and '
-// as character references.
+// and the backslash as \xHH, as the listing shows names (so that no control
+// byte reaches the page), then <, >, &, " and ' as character references.
 std::string escape_text(const std::string& text);
-
-// The thousandths as a decimal with exactly three decimals ("20.050").
-std::string thousandths_text(std::uint32_t thousandths);
 
 // The plot as an inline SVG element: intensity from 0 to the scan's maximum
 // against the entry's abscissa range, with round ticks on both axes.
@@ -80,6 +80,21 @@ void write_page_entry(PageWriter* page, const PageEntry& entry);
 // Closes the page's markup and hands what is left to the sink. Returns false
 // when any write failed.
 bool end_page(PageWriter* page);
+
+// The page mode: writes INDEX.html in the working directory for the entries
+// `numbers` (each 1 to catalogue.entries, in that order; every entry when
+// empty), titled with `directory_name`, through the same replacement as the
+// tables (a temporary file renamed into place only when complete, so that a
+// failure leaves no page and an older INDEX.html as it was). An entry whose
+// data cannot be drawn shows its message and does not fail the run. Prints
+// "INDEX.html: N entries, M plotted" and kLineEnd to `out` and returns 0,
+// or returns 1 after printing why the page could not be written to `errors`.
+int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
+               const std::string& directory_name, const Messages& errors, std::FILE* out);
+
+// The working directory's last path component (the whole path for a root),
+// as the page's title shows it.
+std::string working_directory_name();
 
 }  // namespace folva
 

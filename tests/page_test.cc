@@ -287,7 +287,7 @@ TEST(Page, HostileNamesAndMessagesStayText) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   EXPECT_EQ(lower.find("<script"), std::string::npos);
-  EXPECT_NE(html.find("<title>scans &lt;&amp;&gt;&quot;&#39;\\x7F: 3 of 9 entries</title>"),
+  EXPECT_NE(html.find("<title>scans &lt;&amp;&gt;&quot;&#39;\\x7f: 3 of 9 entries</title>"),
             std::string::npos);
   EXPECT_NE(html.find(">&lt;script&gt;</span>"), std::string::npos);
   EXPECT_NE(html.find(">&amp;&quot;&#39;\\x01\\x1B&lt;</span>"), std::string::npos);
