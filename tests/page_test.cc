@@ -290,9 +290,9 @@ TEST(Page, HostileNamesAndMessagesStayText) {
   EXPECT_NE(html.find("<title>scans &lt;&amp;&gt;&quot;&#39;\\x7f: 3 of 9 entries</title>"),
             std::string::npos);
   EXPECT_NE(html.find(">&lt;script&gt;</span>"), std::string::npos);
-  EXPECT_NE(html.find(">&amp;&quot;&#39;\\x01\\x1B&lt;</span>"), std::string::npos);
+  EXPECT_NE(html.find(">&amp;&quot;&#39;\\x01\\x1b&lt;</span>"), std::string::npos);
   EXPECT_NE(html.find("<p class=\"problem\">Error: Could not open the file "
-                      "&#39;&amp;&quot;&#39;\\x01\\x1B&lt;&#39;</p>"),
+                      "&#39;&amp;&quot;&#39;\\x01\\x1b&lt;&#39;</p>"),
             std::string::npos);
   EXPECT_NE(html.find("<td>0.000</td><td>20000.000</td><td>0.001</td><td>20000000</td>"),
             std::string::npos);
@@ -330,6 +330,155 @@ TEST(Page, AFailedWriteIsReported) {
   page.sink = {refuse, nullptr};
   folva::begin_page(&page, "x", 1, 1);
   EXPECT_FALSE(folva::end_page(&page));
+}
+
+// The page mode run in a scratch directory: the working directory is
+// changed for the call and restored afterwards.
+struct PageRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_back(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  std::fclose(file);
+  return text;
+}
+
+PageRun write_page_in(const std::filesystem::path& dir, const std::vector<int>& numbers) {
+  PageRun run;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  folva::Catalogue catalogue;
+  run.status = folva::read_catalogue({err, folva::kLineEnd}, &catalogue);
+  if (run.status == 0) {
+    run.status = folva::write_page(catalogue, numbers, "run <1>", {err, folva::kLineEnd}, out);
+  }
+  std::filesystem::current_path(before);
+  run.out = read_back(out);
+  run.err = read_back(err);
+  return run;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Two good scans, a missing and a short data file, a step of 0 and names
+// that are markup; the hostile names have no data files (they cannot be
+// file names everywhere), so their messages show them too.
+void write_fixture(const std::filesystem::path& dir) {
+  using folva_test::sample_bytes;
+  using folva_test::write_file;
+  write_file(dir / "INDEX", folva_test::index_bytes({
+                                {"GOOD", 10000, 20000, 10},
+                                {"LOST", 10000, 60000, 20},
+                                {"SHORT", 0, 1000, 1},
+                                {"<script>", 0, 100, 10},
+                                {std::string("&\"'\x01\\<>\x7f", 8), 0, 100, 10},
+                                {"ZERO", 0, 100, 0},
+                                {"PEAK", 5, 50005, 5},
+                            }));
+  write_file(dir / "GOOD", sample_bytes(folva_test::ramp(1000)));
+  write_file(dir / "SHORT", sample_bytes(folva_test::ramp(999)));
+  write_file(dir / "ZERO", sample_bytes(folva_test::ramp(10)));
+  std::vector<std::uint16_t> peak(10000, 100);
+  peak[6789] = 60000;
+  write_file(dir / "PEAK", sample_bytes(peak));
+}
+
+TEST(PageMode, EveryEntryWithItsPlotOrItsReason) {
+  folva_test::ScratchDir dir;
+  write_fixture(dir.path);
+  const PageRun run = write_page_in(dir.path, {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::string("INDEX.html: 7 entries, 2 plotted") + folva::kLineEnd);
+  EXPECT_EQ(run.err, "");
+  const std::string html = folva_test::read_file(dir.path / "INDEX.html");
+  std::string why;
+  EXPECT_TRUE(folva_test::well_formed_xml(html, &why)) << why;
+  std::string lower = html;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_EQ(lower.find("<script"), std::string::npos);
+  EXPECT_EQ(occurrences(html, "<svg"), 2u);
+  EXPECT_NE(html.find("<title>run &lt;1&gt;: 7 entries</title>"), std::string::npos);
+  EXPECT_NE(html.find("Error: Could not open the file &#39;LOST&#39;</p>"), std::string::npos);
+  EXPECT_NE(html.find("Error: The file &#39;SHORT&#39; holds 999 samples, fewer than the 1000 "
+                      "needed</p>"),
+            std::string::npos);
+  EXPECT_NE(html.find("has a step of 0 and never ends</p>"), std::string::npos);
+  EXPECT_NE(html.find("<span class=\"name\">&lt;script&gt;</span>"), std::string::npos);
+  EXPECT_NE(html.find("<span class=\"name\">&amp;&quot;&#39;\\x01\\x5c&lt;&gt;\\x7f</span>"),
+            std::string::npos);
+  for (const char* state : {">missing</td>", ">too short</td>", ">step 0</td>"}) {
+    EXPECT_NE(html.find(state), std::string::npos) << state;
+  }
+  // The facts as --list prints them, from the stored thousandths.
+  EXPECT_NE(html.find("<td>0.005</td><td>50.005</td><td>0.005</td><td>10000</td><td>ok</td>"),
+            std::string::npos);
+  // The single-sample peak reaches the top of its axis: the intensity axis
+  // ends at it, and the highest vertex of the polyline stands at the top.
+  EXPECT_NE(html.find("intensity from 0 to " + std::to_string(folva::line_intensity(60000))),
+            std::string::npos);
+  EXPECT_NE(html.find(",12.0 "), std::string::npos);
+  EXPECT_EQ(folva_test::list_dir(dir.path),
+            (std::vector<std::string>{"GOOD", "INDEX", "INDEX.html", "PEAK", "SHORT", "ZERO"}));
+}
+
+TEST(PageMode, TheGivenEntriesInTheirOrder) {
+  folva_test::ScratchDir dir;
+  write_fixture(dir.path);
+  const PageRun run = write_page_in(dir.path, {7, 2});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::string("INDEX.html: 2 entries, 1 plotted") + folva::kLineEnd);
+  const std::string html = folva_test::read_file(dir.path / "INDEX.html");
+  EXPECT_NE(html.find("<title>run &lt;1&gt;: 2 of 7 entries</title>"), std::string::npos);
+  const std::size_t peak = html.find("id=\"entry-7\"");
+  const std::size_t lost = html.find("id=\"entry-2\"");
+  ASSERT_NE(peak, std::string::npos);
+  ASSERT_NE(lost, std::string::npos);
+  EXPECT_LT(peak, lost);
+  EXPECT_EQ(occurrences(html, "<section"), 2u);
+}
+
+TEST(PageMode, APageThatCannotBeWrittenLeavesNothing) {
+  // A directory where the page would go: the page cannot replace it.
+  folva_test::ScratchDir dir;
+  write_fixture(dir.path);
+  std::filesystem::create_directory(dir.path / "INDEX.html");
+  folva_test::write_file(dir.path / "INDEX.html" / "kept", "x");
+  const PageRun run = write_page_in(dir.path, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("Error: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("'INDEX.html'"), std::string::npos) << run.err;
+  EXPECT_EQ(folva_test::list_dir(dir.path),
+            (std::vector<std::string>{"GOOD", "INDEX", "INDEX.html", "PEAK", "SHORT", "ZERO"}));
+  EXPECT_EQ(folva_test::read_file(dir.path / "INDEX.html" / "kept"), "x");
+}
+
+TEST(PageMode, AnOlderPageIsReplacedWhole) {
+  folva_test::ScratchDir dir;
+  write_fixture(dir.path);
+  folva_test::write_file(dir.path / "INDEX.html", std::string(1000000, 'x'));
+  const PageRun run = write_page_in(dir.path, {1});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string html = folva_test::read_file(dir.path / "INDEX.html");
+  std::string why;
+  EXPECT_TRUE(folva_test::well_formed_xml(html, &why)) << why;
+  EXPECT_EQ(html.find('x' + std::string(10, 'x')), std::string::npos);
 }
 
 }  // namespace
