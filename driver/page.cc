@@ -306,11 +306,11 @@ void write_plot_svg(PageWriter* page, const PageEntry& entry) {
 void begin_page(PageWriter* page, const std::string& directory_name, std::size_t shown,
                 long catalogue_entries) {
   const std::string name = escape_text(directory_name);
+  // A record count of 0 says -1 entries; the page shows none.
+  const long total = catalogue_entries > 0 ? catalogue_entries : 0;
   std::string count = std::to_string(shown);
-  if (static_cast<long>(shown) != catalogue_entries) {
-    count += " of " + std::to_string(catalogue_entries);
-  }
-  count += catalogue_entries == 1 ? " entry" : " entries";
+  if (static_cast<long>(shown) != total) count += " of " + std::to_string(total);
+  count += total == 1 ? " entry" : " entries";
   std::string head(kPageHead);
   head += "<title>" + name + ": " + count + "</title>\n";
   head += kPageStyle;
