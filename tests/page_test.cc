@@ -225,6 +225,16 @@ TEST(XmlCheck, RefusesWhatIsNotWellFormed) {
   }
 }
 
+// What every page must be: well-formed markup that never opens a script.
+void expect_safe_page(const std::string& html) {
+  std::string why;
+  EXPECT_TRUE(folva_test::well_formed_xml(html, &why)) << why;
+  std::string lower = html;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_EQ(lower.find("<script"), std::string::npos);
+}
+
 // A sink that keeps the page and the size of every chunk.
 struct Collected {
   std::string page;
@@ -281,12 +291,7 @@ TEST(Page, HostileNamesAndMessagesStayText) {
   ASSERT_TRUE(folva::end_page(&page));
 
   const std::string& html = out.page;
-  std::string why;
-  EXPECT_TRUE(folva_test::well_formed_xml(html, &why)) << why;
-  std::string lower = html;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  EXPECT_EQ(lower.find("<script"), std::string::npos);
+  expect_safe_page(html);
   EXPECT_NE(html.find("<title>scans &lt;&amp;&gt;&quot;&#39;\\x7f: 3 of 9 entries</title>"),
             std::string::npos);
   EXPECT_NE(html.find(">&lt;script&gt;</span>"), std::string::npos);
@@ -318,8 +323,7 @@ TEST(Page, ALongCatalogueIsWrittenInChunks) {
   EXPECT_GT(out.page.size(), 2000000u);
   EXPECT_GT(out.chunks.size(), 20u);
   EXPECT_LT(*std::max_element(out.chunks.begin(), out.chunks.end()), folva::kPageChunkSize + 40000);
-  std::string why;
-  EXPECT_TRUE(folva_test::well_formed_xml(out.page, &why)) << why;
+  expect_safe_page(out.page);
   EXPECT_EQ(std::count(out.chunks.begin(), out.chunks.end(), 0u), 0);
 }
 
@@ -406,12 +410,7 @@ TEST(PageMode, EveryEntryWithItsPlotOrItsReason) {
   EXPECT_EQ(run.out, std::string("INDEX.html: 7 entries, 2 plotted") + folva::kLineEnd);
   EXPECT_EQ(run.err, "");
   const std::string html = folva_test::read_file(dir.path / "INDEX.html");
-  std::string why;
-  EXPECT_TRUE(folva_test::well_formed_xml(html, &why)) << why;
-  std::string lower = html;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  EXPECT_EQ(lower.find("<script"), std::string::npos);
+  expect_safe_page(html);
   EXPECT_EQ(occurrences(html, "<svg"), 2u);
   EXPECT_NE(html.find("<title>run &lt;1&gt;: 7 entries</title>"), std::string::npos);
   EXPECT_NE(html.find("Error: Could not open the file &#39;LOST&#39;</p>"), std::string::npos);
@@ -476,8 +475,7 @@ TEST(PageMode, AnOlderPageIsReplacedWhole) {
   const PageRun run = write_page_in(dir.path, {1});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string html = folva_test::read_file(dir.path / "INDEX.html");
-  std::string why;
-  EXPECT_TRUE(folva_test::well_formed_xml(html, &why)) << why;
+  expect_safe_page(html);
   EXPECT_EQ(html.find('x' + std::string(10, 'x')), std::string::npos);
 }
 
