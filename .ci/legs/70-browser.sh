@@ -26,8 +26,10 @@ folva=$(realpath "$build/driver/folva")
 work=$scratch/sample
 cp -R sample "$work"
 status=0
-(cd "$work" && "$folva" --html >"$scratch/out.txt" 2>"$scratch/err.txt") || status=$?
-[ "$status" -eq 0 ] || fail "folva --html ended with status $status: $(cat "$scratch/err.txt")"
+(cd "$work" && timeout 60 "$folva" --html </dev/null >"$scratch/out.txt" 2>"$scratch/err.txt") ||
+  status=$?
+[ "$status" -eq 0 ] ||
+  fail "folva --html ended with status $status: $(cat "$scratch/out.txt" "$scratch/err.txt" | tr -d '\r' | tail -n 3)"
 [ "$(cat "$scratch/out.txt")" = "INDEX.html: 7 entries, 6 plotted" ] ||
   fail "folva --html printed '$(cat "$scratch/out.txt")'"
 page=$work/INDEX.html
