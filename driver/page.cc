@@ -1,7 +1,7 @@
 #include "driver/page.h"
 
 #include <charconv>
-#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -90,6 +90,10 @@ void append_integer(std::string* out, Integer value) {
   out->append(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
+// v rounded to the nearest whole number, halves away from 0, without the
+// maths library, which the program never calls.
+long rounded(double v) { return v >= 0 ? static_cast<long>(v + 0.5) : -static_cast<long>(0.5 - v); }
+
 // Appends tenths as a decimal with one decimal ("312.5"), tenths >= 0.
 char* put_tenths(char* out, long tenths) {
   out = std::to_chars(out, out + 16, tenths / kTenths).ptr;
@@ -100,7 +104,7 @@ char* put_tenths(char* out, long tenths) {
 
 void append_tenths(std::string* out, double units) {
   char text[24];
-  const long tenths = std::lround(units * kTenths);
+  const long tenths = rounded(units * kTenths);
   char* end = tenths < 0 ? put_tenths(text + 1, -tenths) : put_tenths(text, tenths);
   if (tenths < 0) text[0] = '-';
   out->append(text, static_cast<std::size_t>(end - text));
@@ -110,7 +114,7 @@ void append_tenths(std::string* out, double units) {
 // `top`.
 long intensity_tenths(std::uint32_t intensity, std::uint32_t top) {
   const double share = static_cast<double>(intensity) / static_cast<double>(top);
-  return (kPlotTop + kPlotHeight) * kTenths - std::lround(share * kPlotHeight * kTenths);
+  return (kPlotTop + kPlotHeight) * kTenths - rounded(share * kPlotHeight * kTenths);
 }
 
 // The grid lines, tick marks and labels of both axes.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace folva {
@@ -18,14 +19,41 @@ constexpr int kRoundDigits[] = {1, 2, 5};
 // exactly on an end (119.95 / 0.05 may give 2398.9999999999995).
 constexpr double kTickTolerance = 1e-6;
 
+// Steps are tried from 10^kLeastExponent on at the least.
+constexpr int kLeastExponent = -300;
+
 // Beyond this many steps from 0 the tick numbers would lose their exactness
 // in a double; no axis of a scan comes near it.
 constexpr double kMostStepsFromZero = 1e15;
 
+// The program calls nothing from the maths library (so that its start loads
+// the C library alone); the few roundings the plots need are done here, for
+// finite values of magnitude below 2^62.
+long long floor_to_integer(double v) {
+  const auto t = static_cast<long long>(v);  // toward zero
+  return static_cast<double>(t) > v ? t - 1 : t;
+}
+
+long long ceil_to_integer(double v) {
+  const auto t = static_cast<long long>(v);
+  return static_cast<double>(t) < v ? t + 1 : t;
+}
+
+// The neighbouring double above (+1) or below (-1) a positive finite x.
+double next_double(double x, int direction) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = direction > 0 ? bits + 1 : bits - 1;
+  std::memcpy(&x, &bits, sizeof bits);
+  return x;
+}
+
+// 10^exponent; for a negative exponent the quotient of 1 by the exact
+// power, the nearest double to it.
 double power_of_ten(int exponent) {
   double p = 1.0;
   for (int i = 0; i < std::abs(exponent); ++i) p *= 10.0;
-  return p;
+  return exponent >= 0 ? p : 1.0 / p;
 }
 
 // v / (digit * 10^exponent), with the power of ten applied as an exact
@@ -53,8 +81,8 @@ std::string decimal_label(long long n, int exponent) {
 // bits of that quotient, which the steps to the neighbouring doubles settle.
 double least_printing(std::uint64_t h) {
   double x = (static_cast<double>(h) - 0.5) / 100.0;
-  while (round_hundredths(x) >= h) x = std::nextafter(x, 0.0);
-  while (round_hundredths(x) < h) x = std::nextafter(x, HUGE_VAL);
+  while (round_hundredths(x) >= h) x = next_double(x, -1);
+  while (round_hundredths(x) < h) x = next_double(x, +1);
   return x;
 }
 
@@ -63,8 +91,8 @@ double least_printing(std::uint64_t h) {
 double next_column_start(const Decimation& plot, std::size_t column) {
   if (column + 1 >= plot.columns.size() || plot.columns_per_hundredth == 0.0) return HUGE_VAL;
   // The estimate is off by at most a unit of the product's rounding.
-  auto h = plot.first + static_cast<std::uint64_t>(std::ceil(static_cast<double>(column + 1) /
-                                                             plot.columns_per_hundredth));
+  auto h = plot.first + static_cast<std::uint64_t>(ceil_to_integer(static_cast<double>(column + 1) /
+                                                                   plot.columns_per_hundredth));
   while (h > plot.first + 1 && column_of(plot, h - 1) > column) --h;
   while (column_of(plot, h) <= column) ++h;
   return least_printing(h);
@@ -107,7 +135,10 @@ std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
   // The steps tried start one decade below the smallest that could do.
   const double least = (high - low) / most_intervals;
   if (!(least > 0)) return ticks;
-  int exponent = static_cast<int>(std::floor(std::log10(least))) - 1;
+  int exponent = 0;
+  while (power_of_ten(exponent + 1) <= least) ++exponent;
+  while (exponent > kLeastExponent && !(least >= power_of_ten(exponent))) --exponent;
+  --exponent;
   for (;; ++exponent) {
     for (const int digit : kRoundDigits) {
       const double from = in_steps(low, digit, exponent);
@@ -115,8 +146,8 @@ std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
       if (std::fabs(from) > kMostStepsFromZero || std::fabs(to) > kMostStepsFromZero) {
         return ticks;
       }
-      const auto first = static_cast<long long>(std::ceil(from - kTickTolerance));
-      const auto last = static_cast<long long>(std::floor(to + kTickTolerance));
+      const long long first = ceil_to_integer(from - kTickTolerance);
+      const long long last = floor_to_integer(to + kTickTolerance);
       if (last - first > most_intervals) continue;
       for (long long k = first; k <= last; ++k) {
         const long long n = k * digit;
