@@ -14,17 +14,22 @@ constexpr std::size_t kBlocksPerRead = 512;
 // The three round mantissas of a step, in increasing order.
 constexpr int kRoundDigits[] = {1, 2, 5};
 
-// A tick this small a fraction of a step outside the range still counts as
-// inside it, so that the division's rounding never drops a tick standing
-// exactly on an end (119.95 / 0.05 may give 2398.9999999999995).
-constexpr double kTickTolerance = 1e-6;
+// A tick this little outside the range, relative to its count of steps
+// from 0, still counts as inside it, so that the division's rounding never
+// drops a tick standing exactly on an end (119.95 / 0.05 may give
+// 2398.9999999999995): some 45 units of the quotient's last place, far
+// below a pixel, and nothing at all for a tick at 0.
+constexpr double kTickTolerance = 1e-14;
+
+double tick_tolerance(double steps) { return kTickTolerance * std::fabs(steps); }
 
 // Steps are tried from 10^kLeastExponent on at the least.
 constexpr int kLeastExponent = -300;
 
-// Beyond this many steps from 0 the tick numbers would lose their exactness
-// in a double; no axis of a scan comes near it.
-constexpr double kMostStepsFromZero = 1e15;
+// Beyond this many steps from 0 the tolerance above would reach a hundredth
+// of a step; no axis of a scan comes near it (the largest abscissa over the
+// narrowest range is some 2e10 steps from 0).
+constexpr double kMostStepsFromZero = 1e12;
 
 // The program calls nothing from the maths library (so that its start loads
 // the C library alone); the few roundings the plots need are done here, for
@@ -146,8 +151,8 @@ std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
       if (std::fabs(from) > kMostStepsFromZero || std::fabs(to) > kMostStepsFromZero) {
         return ticks;
       }
-      const long long first = ceil_to_integer(from - kTickTolerance);
-      const long long last = floor_to_integer(to + kTickTolerance);
+      const long long first = ceil_to_integer(from - tick_tolerance(from));
+      const long long last = floor_to_integer(to + tick_tolerance(to));
       if (last - first > most_intervals) continue;
       for (long long k = first; k <= last; ++k) {
         const long long n = k * digit;

@@ -60,6 +60,47 @@ TEST(Ticks, RoundStepsCoverTheRangeWithExactLabels) {
   }
 }
 
+TEST(Ticks, AnyRangeGetsRoundTicksInsideIt) {
+  // Ranges of every scale an axis meets: thousandths up to the largest
+  // abscissa, and intensities from 1 to the largest.
+  std::uint64_t state = 12345;
+  const auto next = [&state]() {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::uint32_t>(state >> 32);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint32_t a = next() >> (next() % 32);
+    const std::uint32_t b = next() >> (next() % 32);
+    if (a == b) continue;
+    const double low = (a < b ? a : b) / 1000.0;
+    const double high = (a < b ? b : a) / 1000.0;
+    const int most = 1 + static_cast<int>(next() % 10);
+    const std::vector<Tick> ticks = folva::choose_ticks(low, high, most);
+    SCOPED_TRACE(std::to_string(low) + " to " + std::to_string(high));
+    ASSERT_LE(ticks.size(), static_cast<std::size_t>(most) + 1);
+    if (ticks.empty()) continue;  // a range narrower than any step that fits
+    for (const Tick& tick : ticks) {
+      // Inside the range, but for the last bits of a double.
+      EXPECT_GE(tick.value, low - low * 1e-12);
+      EXPECT_LE(tick.value, high + high * 1e-12);
+      EXPECT_EQ(tick.value, std::strtod(tick.label.c_str(), nullptr)) << tick.label;
+    }
+    if (ticks.size() < 2) continue;
+    // The step's significant digit is 1, 2 or 5, and a smaller round step
+    // would have given too many intervals.
+    double step = ticks[1].value - ticks[0].value;
+    double scale = 1;
+    while (step * scale < 1 - 1e-6) scale *= 10;
+    while (step * scale >= 10 - 1e-6) scale /= 10;
+    const double digit = step * scale;
+    EXPECT_TRUE(std::abs(digit - 1) < 1e-6 || std::abs(digit - 2) < 1e-6 ||
+                std::abs(digit - 5) < 1e-6)
+        << step;
+    const double smaller = digit < 1.5 ? step / 2 : digit < 3 ? step / 2 : step * 2 / 5;
+    EXPECT_GT((high - low) / smaller, most - 1) << step;
+  }
+}
+
 // The columns of a decimation, as (low, high) pairs; empty columns as (-1, -1).
 std::vector<std::pair<long, long>> column_pairs(const Decimation& plot) {
   std::vector<std::pair<long, long>> pairs;
