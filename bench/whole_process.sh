@@ -5,17 +5,20 @@
 # peak resident memory for 10 thousand, 10 million and 20 million lines;
 # the page of the 20-million-line entry (folva --html 1) against its
 # conversion; with SPAWN_TIMER, last the start-up cost against /bin/true
-# (bench/startup.sh). Fails (status 1) when folva's table differs from the
-# baseline's by a byte.
+# (bench/startup.sh); with CATALOGUE_GENERATOR as well, a catalogue of 1000
+# entries of 2000 lines converted by one "folva --all" against 1000 runs of
+# "echo N | folva", side by side in every round (bench/whole_catalogue.sh).
+# Fails (status 1) when folva's table differs from the baseline's by a
+# byte, or a table of "folva --all" from the dialogue's.
 #
-# Usage: whole_process.sh FOLVA BASELINE SCAN_GENERATOR [SPAWN_TIMER]
+# Usage: whole_process.sh FOLVA BASELINE SCAN_GENERATOR [SPAWN_TIMER [CATALOGUE_GENERATOR]]
 #   RUNS=N     rounds of each measurement (default 5)
 #   SCRATCH=D  work directory (default a fresh one under ${TMPDIR:-/tmp});
 #              needs about 1.2 GB and is emptied at the end
 set -euo pipefail
 
-if [ $# -ne 3 ] && [ $# -ne 4 ]; then
-  echo "usage: $0 FOLVA BASELINE SCAN_GENERATOR [SPAWN_TIMER]" >&2
+if [ $# -lt 3 ] || [ $# -gt 5 ]; then
+  echo "usage: $0 FOLVA BASELINE SCAN_GENERATOR [SPAWN_TIMER [CATALOGUE_GENERATOR]]" >&2
   exit 2
 fi
 folva=$(realpath "$1")
@@ -23,6 +26,8 @@ baseline=$(realpath "$2")
 generator=$(realpath "$3")
 spawn_timer=${4:+$(realpath "$4")}
 startup_script=$(realpath "$(dirname "$0")/startup.sh")
+catalogue_generator=${5:+$(realpath "$5")}
+catalogue_script=$(realpath "$(dirname "$0")/whole_catalogue.sh")
 runs=${RUNS:-5}
 timer=/usr/bin/time
 if [ ! -x "$timer" ]; then
@@ -128,4 +133,9 @@ printf 'baseline peak RSS, 20M lines: %d KiB  (%d to %d)\n' "$m" "$lo" "$hi"
 if [ -n "$spawn_timer" ]; then
   ROUNDS=${STARTUP_ROUNDS:-100} bash "$startup_script" "$folva" "$spawn_timer" ||
     fail "the start-up benchmark failed"
+fi
+# The whole catalogue, in a scratch directory of its own.
+if [ -n "$catalogue_generator" ]; then
+  RUNS=$runs bash "$catalogue_script" "$folva" "$catalogue_generator" ||
+    fail "the whole-catalogue benchmark failed"
 fi

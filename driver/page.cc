@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/entry_check.h"
+#include "driver/listing.h"
 #include "platform/platform.h"
 
 namespace folva {
@@ -33,8 +34,6 @@ constexpr int kIntensityIntervals = 5;
 
 // Room for one "x,y " vertex of the polyline.
 constexpr std::size_t kVertexRoom = 24;
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 constexpr const char kPageHead[] =
     "<!DOCTYPE html>\n"
@@ -188,25 +187,13 @@ void append_axes(std::string* svg, const PageEntry& entry, std::uint32_t top) {
   svg->append("\"/>\n");
 }
 
-// The thousandths as a decimal with exactly three decimals ("20.050"),
-// from the stored integer, never through a double.
-std::string thousandths_text(std::uint32_t thousandths) {
-  std::string text = std::to_string(thousandths / 1000);
-  const std::uint32_t fraction = thousandths % 1000;
-  text += '.';
-  text += static_cast<char>('0' + fraction / 100);
-  text += static_cast<char>('0' + fraction / 10 % 10);
-  text += static_cast<char>('0' + fraction % 10);
-  return text;
-}
-
 }  // namespace
 
 std::string escape_text(const std::string& text) {
+  const std::string shown = printable_name(text);
   std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  out.reserve(shown.size());
+  for (const char c : shown) {
     switch (c) {
       case '<':
         out += "&lt;";
@@ -224,13 +211,7 @@ std::string escape_text(const std::string& text) {
         out += "&#39;";
         break;
       default:
-        if (byte < 0x20 || byte > 0x7e || c == '\\') {
-          out += "\\x";
-          out += kHexDigits[byte >> 4];
-          out += kHexDigits[byte & 0xf];
-        } else {
-          out += c;
-        }
+        out += c;
     }
   }
   return out;
@@ -459,6 +440,15 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   std::fprintf(out, "%s: %zu entries, %zu plotted%s", kPageFileName, shown->size(), plotted,
                kLineEnd);
   return 0;
+}
+
+int page_entries(const std::vector<EntryRange>& ranges) {
+  Catalogue catalogue;
+  std::vector<int> numbers;
+  const int status = read_named_entries(ranges, false, &catalogue, &numbers);
+  if (status != 0) return status;
+  return write_page(catalogue, numbers, working_directory_name(), Messages{stderr, kLineEnd},
+                    stdout);
 }
 
 std::string working_directory_name() {

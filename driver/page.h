@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "driver/command_line.h"
 #include "driver/plot.h"
 
 namespace folva {
@@ -55,9 +56,10 @@ struct PageEntry {
   const Decimation* plot = nullptr;
 };
 
-// Text as it may stand in the page's markup: bytes outside printable ASCII
-// and the backslash as \xHH, as the listing shows names (so that no control
-// byte reaches the page), then <, >, &, " and ' as character references.
+// Text as it may stand in the page's markup: the listing's printable_name
+// (bytes outside printable ASCII and the backslash as \xHH, so that no
+// control byte reaches the page), then <, >, &, " and ' as character
+// references.
 std::string escape_text(const std::string& text);
 
 // The plot as an inline SVG element: intensity from 0 to the scan's maximum
@@ -91,6 +93,12 @@ bool end_page(PageWriter* page);
 // or returns 1 after printing why the page could not be written to `errors`.
 int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
                const std::string& directory_name, const Messages& errors, std::FILE* out);
+
+// --html: reads INDEX, resolves `ranges` (every entry when empty) and writes
+// the page with the working directory's name as its title. Returns 0, 1
+// when INDEX could not be read or the page not written, or kUsageStatus
+// when a range lies beyond the catalogue.
+int page_entries(const std::vector<EntryRange>& ranges);
 
 // The working directory's last path component (the whole path for a root),
 // as the page's title shows it.

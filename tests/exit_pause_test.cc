@@ -1,8 +1,9 @@
 // Runs the built program with a pseudo-terminal as its console. With its
-// output on the terminal every run ends with the closing prompt and waits
-// for Enter typed there, whatever standard input is; a terminal it cannot
-// read is reported; redirected output ends at once and leaves the terminal
-// alone. Every wait has a deadline, after which the program is killed.
+// output on the terminal every dialogue ends with the closing prompt and
+// waits for Enter typed there, whatever standard input is; a terminal it
+// cannot read is reported; redirected output ends at once and leaves the
+// terminal alone, as do the command-line modes. Every wait has a deadline, after which the program
+// is killed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/harness.h"
 
@@ -53,7 +55,8 @@ struct Launch {
   bool controlling = true;  // the terminal is its controlling terminal
   fs::path stdin_file;      // empty: standard input is the terminal
   Output output = Output::kTerminal;
-  fs::path stdout_file;  // for Output::kFile
+  fs::path stdout_file;           // for Output::kFile
+  std::vector<std::string> args;  // the program's arguments
 };
 
 // One run of the program on a fresh pseudo-terminal. A run the test leaves
@@ -128,7 +131,11 @@ Session::~Session() {
       chdir(launch.dir.c_str()) != 0) {
     _exit(126);
   }
-  execl(FOLVA_EXE, FOLVA_EXE, static_cast<char*>(nullptr));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(FOLVA_EXE));
+  for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(FOLVA_EXE, argv.data());
   _exit(127);
 }
 
@@ -343,6 +350,36 @@ TEST(ExitPause, RedirectedOutputEndsAtOnceAndLeavesTheTerminalUnread) {
     } else if (c.file == nullptr) {
       EXPECT_EQ(folva_test::read_file(launch.stdout_file), kListing + kDone);
     }
+  }
+}
+
+// A person who types arguments is at a command line: those runs end at
+// once on a terminal, with nothing after their own lines.
+TEST(ExitPause, CommandLineModesEndWithoutThePrompt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string terminal;  // standard output and error, both on the terminal
+    int status;
+  };
+  const Case cases[] = {
+      {{"1"}, "AB12.txt: 5 lines\n", 0},
+      {{"--all"}, "AB12.txt: 5 lines\n", 0},
+      {{"2"}, "folva: '2' is beyond the catalogue, which lists 1 entry\nTry 'folva --help'.\n", 2},
+      {{"-x"}, "folva: unknown option '-x'\nTry 'folva --help'.\n", 2},
+      {{"--version"}, "folva " FOLVA_VERSION "\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ScratchDir dir;
+    write_catalogue(dir.path);
+    Launch launch;
+    launch.dir = dir.path;
+    launch.args = c.args;
+    Session s;
+    ASSERT_TRUE(start(&s, launch));
+    ASSERT_TRUE(runs_to_end(&s)) << "waited: " << s.terminal;
+    EXPECT_EQ(s.status, c.status);
+    EXPECT_EQ(s.terminal, c.terminal);
   }
 }
 

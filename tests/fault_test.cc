@@ -145,6 +145,13 @@ TEST(Faults, StandardOutputThatCannotBeWritten) {
                                              "\" && \"" FOLVA_EXE "\" < in > /dev/full");
   EXPECT_EQ(status, 1);
   EXPECT_EQ(read_file(dir.path / "AB12.txt").size(), 5u * 15u);
+  // The command-line modes, whose reports are lost the same way.
+  for (const char* args : {"--all", "1", "--list", "--help", "--version"}) {
+    const int mode_status =
+        folva_test::run_command("cd \"" + dir.path.string() + "\" && \"" FOLVA_EXE "\" " +
+                                std::string(args) + " > /dev/full");
+    EXPECT_EQ(mode_status, 1) << args;
+  }
 }
 #endif
 

@@ -10,7 +10,9 @@
 #include <sstream>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -138,6 +140,48 @@ RunResult run_program(const fs::path& dir, const std::string& input, const std::
   RunResult result;
   result.status = run_command(change_dir + quoted(dir) + " && " + quoted(fs::path(program)) +
                               " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err));
+  result.out = read_file(out);
+  result.err = read_file(err);
+  return result;
+}
+
+RunResult run_with_args(const fs::path& dir, const std::vector<std::string>& args,
+                        const std::string& input, const std::string& program) {
+  ScratchDir io;
+  const fs::path in = io.path / "stdin";
+  const fs::path out = io.path / "stdout";
+  const fs::path err = io.path / "stderr";
+  write_file(in, input);
+  RunResult result;
+#ifdef _WIN32
+  std::string command = "cd /d " + quoted(dir) + " && " + quoted(fs::path(program));
+  for (const std::string& arg : args) command += " \"" + arg + "\"";
+  result.status =
+      run_command(command + " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err));
+#else
+  std::vector<char*> argv;
+  std::string name = program;
+  std::vector<std::string> copies = args;
+  argv.push_back(name.data());
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    const int in_fd = open(in.c_str(), O_RDONLY);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(dir.c_str()) != 0 || dup2(in_fd, 0) < 0 ||
+        dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  if (child < 0 || waitpid(child, &raw, 0) != child) return result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+#endif
   result.out = read_file(out);
   result.err = read_file(err);
   return result;

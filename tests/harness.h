@@ -75,6 +75,14 @@ int run_command(const std::string& command);
 RunResult run_program(const std::filesystem::path& dir, const std::string& input,
                       const std::string& program = FOLVA_EXE);
 
+// Runs `program` with the arguments `args` (after its name) in `dir`,
+// with `input` as its whole standard input, capturing standard output and
+// standard error in files outside `dir`. The arguments reach the program
+// as given, without a shell in between (fork and exec; on Windows each is
+// quoted for cmd.exe).
+RunResult run_with_args(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                        const std::string& input = "", const std::string& program = FOLVA_EXE);
+
 // The names of the files in `dir`, sorted.
 std::vector<std::string> list_dir(const std::filesystem::path& dir);
 

@@ -520,4 +520,45 @@ TEST(PageMode, AnOlderPageIsReplacedWhole) {
   EXPECT_EQ(html.find('x' + std::string(10, 'x')), std::string::npos);
 }
 
+// The page mode through the built program's command line.
+struct CommandCase {
+  std::vector<std::string> args;
+  bool with_index;
+  int status;
+  std::string out;  // lines ended with "\n", the platform's line end in the program
+  bool page;        // INDEX.html is written
+};
+
+TEST(PageMode, FromTheCommandLine) {
+  const CommandCase cases[] = {
+      {{"--html"}, true, 0, "INDEX.html: 7 entries, 2 plotted\n", true},
+      {{"--html", "7", "1-2", "7"}, true, 0, "INDEX.html: 3 entries, 2 plotted\n", true},
+      {{"--html", "8"}, true, 2, "", false},  // beyond the catalogue: a usage error
+      {{"--html"}, false, 1, "", false},      // no INDEX
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+    folva_test::ScratchDir dir;
+    write_fixture(dir.path);
+    if (!c.with_index) std::filesystem::remove(dir.path / "INDEX");
+    const folva_test::RunResult result = folva_test::run_with_args(dir.path, c.args);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    std::string expected;
+    for (const char ch : c.out)
+      expected += ch == '\n' ? std::string(folva::kLineEnd) : std::string(1, ch);
+    EXPECT_EQ(result.out, expected);
+    const bool page = std::filesystem::exists(dir.path / "INDEX.html");
+    EXPECT_EQ(page, c.page);
+    if (page) {
+      const std::string html = folva_test::read_file(dir.path / "INDEX.html");
+      expect_safe_page(html);
+      EXPECT_NE(html.find("Error: Could not open the file &#39;LOST&#39;</p>"), std::string::npos);
+    } else {
+      // (Under Wine, standard error may also hold Wine's notices.)
+      EXPECT_NE(result.err.find(c.status == 2 ? "folva: " : "Error: "), std::string::npos)
+          << result.err;
+    }
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@ using folva_test::index_bytes;
 using folva_test::list_dir;
 using folva_test::read_file;
 using folva_test::run_program;
+using folva_test::run_with_args;
 using folva_test::sample_bytes;
 using folva_test::ScratchDir;
 using folva_test::write_file;
@@ -55,17 +56,8 @@ std::string first_difference(const std::string& on_windows, const std::string& o
          escaped(on_linux.substr(at, 24)) + "\"";
 }
 
-void expect_same_run(const Case& c) {
-  SCOPED_TRACE(c.what);
-  ScratchDir linux_dir;
-  ScratchDir windows_dir;
-  c.make(linux_dir.path);
-  c.make(windows_dir.path);
-  const auto linux_run = run_program(linux_dir.path, c.input);
-  const auto windows_run = run_program(windows_dir.path, c.input, FOLVA_WINDOWS_RUNNER);
-  ASSERT_FALSE(linux_run.out.empty());
-  EXPECT_EQ(windows_run.status, linux_run.status) << windows_run.err;
-  EXPECT_EQ(windows_run.out, linux_run.out);
+// The two directories hold the same names, and their files the same bytes.
+void expect_same_files(const ScratchDir& linux_dir, const ScratchDir& windows_dir) {
   const auto names = list_dir(linux_dir.path);
   ASSERT_EQ(list_dir(windows_dir.path), names);
   for (const std::string& name : names) {
@@ -79,6 +71,53 @@ void expect_same_run(const Case& c) {
           << name;
     }
   }
+}
+
+void expect_same_run(const Case& c) {
+  SCOPED_TRACE(c.what);
+  ScratchDir linux_dir;
+  ScratchDir windows_dir;
+  c.make(linux_dir.path);
+  c.make(windows_dir.path);
+  const auto linux_run = run_program(linux_dir.path, c.input);
+  const auto windows_run = run_program(windows_dir.path, c.input, FOLVA_WINDOWS_RUNNER);
+  ASSERT_FALSE(linux_run.out.empty());
+  EXPECT_EQ(windows_run.status, linux_run.status) << windows_run.err;
+  EXPECT_EQ(windows_run.out, linux_run.out);
+  expect_same_files(linux_dir, windows_dir);
+}
+
+// The command-line modes end their lines as the platform does: the
+// Windows build's CR LF where the Linux build writes LF.
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+struct CommandCase {
+  std::string what;
+  void (*make)(const fs::path& dir);
+  std::vector<std::string> args;
+};
+
+void expect_same_command(const CommandCase& c) {
+  SCOPED_TRACE(c.what);
+  ScratchDir linux_dir;
+  ScratchDir windows_dir;
+  c.make(linux_dir.path);
+  c.make(windows_dir.path);
+  const auto linux_run = run_with_args(linux_dir.path, c.args);
+  const auto windows_run = run_with_args(windows_dir.path, c.args, "", FOLVA_WINDOWS_RUNNER);
+  ASSERT_FALSE(linux_run.out.empty() && linux_run.err.empty());
+  EXPECT_EQ(windows_run.status, linux_run.status) << windows_run.err;
+  EXPECT_EQ(windows_run.out, with_crlf(linux_run.out));
+  // Wine may add notices of its own.
+  EXPECT_NE(windows_run.err.find(with_crlf(linux_run.err)), std::string::npos) << windows_run.err;
+  expect_same_files(linux_dir, windows_dir);
 }
 
 void copy_sample(const fs::path& dir) {
@@ -159,6 +198,27 @@ TEST(WindowsComparison, Fixtures) {
       {"input ends before a number", write_short_range, "0\n"},
   };
   for (const Case& c : cases) expect_same_run(c);
+}
+
+// The command-line modes on the sample and on fixtures: the same tables,
+// and the same output and messages up to the line ends.
+TEST(WindowsComparison, CommandLines) {
+  const CommandCase cases[] = {
+      {"--all on the sample", copy_sample, {"--all"}},
+      {"--list on the sample", copy_sample, {"--list"}},
+      {"entries in an order", copy_sample, {"5", "1-2", "2"}},
+      {"an entry beyond the catalogue", copy_sample, {"2-5", "9"}},
+      {"a malformed entry", copy_sample, {"2", "x"}},
+      {"--all without INDEX", [](const fs::path&) {}, {"--all"}},
+      {"--list of a data file too short",
+       [](const fs::path& dir) {
+         write_one_entry(dir, 1000, 2000, 10);
+         write_file(dir / "AB12", sample_bytes(std::vector<std::uint16_t>(99, 300)));
+       },
+       {"-l"}},
+      {"--version", [](const fs::path&) {}, {"--version"}},
+  };
+  for (const CommandCase& c : cases) expect_same_command(c);
 }
 
 }  // namespace

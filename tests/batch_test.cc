@@ -1,0 +1,305 @@
+// The command-line modes through the built program: converting given
+// entries or every entry, listing the catalogue, usage errors, --help and
+// --version. Their output lines end as the platform's do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace fs = std::filesystem;
+using folva_test::index_bytes;
+using folva_test::list_dir;
+using folva_test::ramp;
+using folva_test::read_file;
+using folva_test::run_program;
+using folva_test::run_with_args;
+using folva_test::RunResult;
+using folva_test::sample_bytes;
+using folva_test::ScratchDir;
+using folva_test::write_file;
+
+namespace {
+
+#ifndef _WIN32
+const std::string kEol = "\n";
+#else
+const std::string kEol = "\r\n";
+#endif
+
+// The text with every "\n" given as the platform's line end.
+std::string lines(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += kEol;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Standard error as written; under Wine it may also hold Wine's notices.
+void expect_stderr(const RunResult& result, const std::string& expected) {
+#ifndef _WIN32
+  EXPECT_EQ(result.err, expected);
+#else
+  EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
+#endif
+}
+
+std::string usage_error(const std::string& what) {
+  return lines("folva: " + what + "\nTry 'folva --help'.\n");
+}
+
+// Four good entries of 5, 3, 2 and 1 lines.
+void write_four(const fs::path& dir) {
+  write_file(dir / "INDEX", index_bytes({{"A1", 1000, 1050, 10},
+                                         {"B2", 2000, 2030, 10},
+                                         {"C3", 0, 2000, 1000},
+                                         {"D4", 5000, 5010, 10}}));
+  write_file(dir / "A1", sample_bytes(ramp(5)));
+  write_file(dir / "B2", sample_bytes(ramp(3)));
+  write_file(dir / "C3", sample_bytes(ramp(2)));
+  write_file(dir / "D4", sample_bytes(ramp(1)));
+}
+
+struct CommandCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out;                // with "\n" for the platform's line end
+  std::string err;                // as written (use usage_error or lines)
+  std::vector<std::string> made;  // the tables the run leaves
+};
+
+TEST(CommandLineRun, ConvertsTheNamedEntriesAndRefusesMistakesBeforeAnything) {
+  const std::string all = "A1.txt: 5 lines\nB2.txt: 3 lines\nC3.txt: 2 lines\nD4.txt: 1 lines\n";
+  const std::vector<std::string> tables = {"A1.txt", "B2.txt", "C3.txt", "D4.txt"};
+  const CommandCase cases[] = {
+      {{"1"}, 0, "A1.txt: 5 lines\n", "", {"A1.txt"}},
+      {{"3", "1"},
+       0,
+       "C3.txt: 2 lines\nA1.txt: 5 lines\n2 converted, 0 failed\n",
+       "",
+       {"A1.txt", "C3.txt"}},
+      {{"2-3", "3", "2", "1-1"},
+       0,
+       "B2.txt: 3 lines\nC3.txt: 2 lines\nA1.txt: 5 lines\n3 converted, 0 failed\n",
+       "",
+       {"A1.txt", "B2.txt", "C3.txt"}},
+      {{"2", "2"}, 0, "B2.txt: 3 lines\n", "", {"B2.txt"}},
+      {{"--", "02"}, 0, "B2.txt: 3 lines\n", "", {"B2.txt"}},
+      {{"--all"}, 0, all + "4 converted, 0 failed\n", "", tables},
+      {{"-a"}, 0, all + "4 converted, 0 failed\n", "", tables},
+      {{"4"}, 0, "D4.txt: 1 lines\n", "", {"D4.txt"}},
+      {{"-a", "2"}, 2, "", usage_error("'-a' takes no entries, but '2' was given"), {}},
+      {{"5"}, 2, "", usage_error("'5' is beyond the catalogue, which lists 4 entries"), {}},
+      {{"1", "2-5"},
+       2,
+       "",
+       usage_error("'2-5' is beyond the catalogue, which lists 4 entries"),
+       {}},
+      {{"1-99999999999999999999"},
+       2,
+       "",
+       usage_error("'1-99999999999999999999' is beyond the catalogue, which lists 4 entries"),
+       {}},
+      {{"1", "x"}, 2, "", usage_error("'x' is not an entry: give a number N or a range N-M"), {}},
+      {{"0"}, 2, "", usage_error("'0' is not an entry: entries are numbered from 1"), {}},
+      {{"3-2"}, 2, "", usage_error("'3-2' is not a range: 3 is above 2"), {}},
+      {{"--bogus", "1"}, 2, "", usage_error("unknown option '--bogus'"), {}},
+      {{"--", "-a"},
+       2,
+       "",
+       usage_error("'-a' is not an entry: give a number N or a range N-M"),
+       {}},
+      {{"--list", "--all"}, 2, "", usage_error("'--list' and '--all' cannot be used together"), {}},
+      {{"--"}, 2, "", usage_error("no entry given: name entries, or use '--all' or '--list'"), {}},
+      {{"--help", "1"}, 2, "", usage_error("'--help' takes no entries, but '1' was given"), {}},
+  };
+  for (const CommandCase& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " " + arg;
+    SCOPED_TRACE("folva" + shown);
+    ScratchDir dir;
+    write_four(dir.path);
+    const auto before = list_dir(dir.path);
+    const RunResult result = run_with_args(dir.path, c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, lines(c.out));
+    expect_stderr(result, c.err);
+    std::vector<std::string> expected = before;
+    expected.insert(expected.end(), c.made.begin(), c.made.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(list_dir(dir.path), expected);
+  }
+}
+
+// Mistakes in the arguments are found before INDEX is read; the numbers
+// themselves need INDEX, whose failures keep their status 1.
+TEST(CommandLineRun, WithoutACatalogue) {
+  const CommandCase cases[] = {
+      {{"1"}, 1, "", lines("Error: Could not open the file 'INDEX'\n"), {}},
+      {{"--all"}, 1, "", lines("Error: Could not open the file 'INDEX'\n"), {}},
+      {{"--list"}, 1, "", lines("Error: Could not open the file 'INDEX'\n"), {}},
+      {{"99"}, 1, "", lines("Error: Could not open the file 'INDEX'\n"), {}},
+      {{"x"}, 2, "", usage_error("'x' is not an entry: give a number N or a range N-M"), {}},
+      {{"-a", "1"}, 2, "", usage_error("'-a' takes no entries, but '1' was given"), {}},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ScratchDir dir;
+    const RunResult result = run_with_args(dir.path, c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    expect_stderr(result, c.err);
+    EXPECT_TRUE(list_dir(dir.path).empty());
+  }
+  // A catalogue without entries: nothing to convert is a failure, as in
+  // the dialogue, while its listing is just the header.
+  ScratchDir dir;
+  write_file(dir.path / "INDEX", index_bytes(1, {}));
+  for (const char* args : {"--all", "1"}) {
+    const RunResult result = run_with_args(dir.path, {args});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    expect_stderr(result, lines("Error: The file 'INDEX' lists no entries\n"));
+  }
+  const RunResult listed = run_with_args(dir.path, {"--list"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out,
+            lines("  No  Name            Start          End       Step      Lines  Data\n"));
+}
+
+// Good entries among failing ones: each good table is the dialogue's, byte
+// for byte; each failure is reported as the dialogue reports it and the
+// run goes on.
+TEST(CommandLineRun, AllConvertsTheGoodEntriesPastTheFailingOnes) {
+  const auto make = [](const fs::path& dir) {
+    write_file(dir / "INDEX", index_bytes({{"GOOD1", 10000, 12000, 20},
+                                           {"GONE", 10000, 12000, 20},
+                                           {"SHORT", 10000, 12000, 20},
+                                           {"GOOD2", 5000, 5500, 5},
+                                           {"FLAT", 1000, 2000, 0}}));
+    write_file(dir / "GOOD1", sample_bytes(ramp(100)));
+    write_file(dir / "SHORT", sample_bytes(ramp(99)));
+    write_file(dir / "GOOD2", sample_bytes(ramp(130)));
+    write_file(dir / "FLAT", sample_bytes(ramp(10)));
+  };
+  ScratchDir batch;
+  make(batch.path);
+  const RunResult result = run_with_args(batch.path, {"--all"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            lines("GOOD1.txt: 100 lines\nGOOD2.txt: 100 lines\n2 converted, 3 failed\n"));
+  expect_stderr(result,
+                lines("Error: Could not open the file 'GONE'\n"
+                      "Error: The file 'SHORT' holds 99 samples, fewer than the 100 needed\n"
+                      "Error: The entry for the file 'FLAT' has a step of 0 and never ends\n"));
+  EXPECT_EQ(list_dir(batch.path), (std::vector<std::string>{"FLAT", "GOOD1", "GOOD1.txt", "GOOD2",
+                                                            "GOOD2.txt", "INDEX", "SHORT"}));
+  for (const char* number_and_name : {"1GOOD1", "4GOOD2"}) {
+    ScratchDir dialogue;
+    make(dialogue.path);
+    const std::string name = number_and_name + 1;
+    ASSERT_EQ(run_program(dialogue.path, std::string(1, number_and_name[0]) + "\n").status, 0);
+    const std::string table = read_file(dialogue.path / (name + ".txt"));
+    EXPECT_FALSE(table.empty());
+    EXPECT_TRUE(read_file(batch.path / (name + ".txt")) == table) << name;
+  }
+}
+
+// The bundled sample: six tables, each the dialogue's, and the missing one.
+TEST(CommandLineRun, AllOnTheSample) {
+  ScratchDir batch;
+  fs::copy(FOLVA_SAMPLE_DIR, batch.path, fs::copy_options::recursive);
+  const RunResult result = run_with_args(batch.path, {"--all"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, lines("QUARTZ.txt: 4250 lines\nCALCITE.txt: 4500 lines\n"
+                              "SI640.txt: 2000 lines\nRUTILE.txt: 6000 lines\n"
+                              "EDGE1K.txt: 2000 lines\nANATASE1.txt: 2000 lines\n"
+                              "6 converted, 1 failed\n"));
+  expect_stderr(result, lines("Error: Could not open the file 'LOST01'\n"));
+  ScratchDir dialogue;
+  fs::copy(FOLVA_SAMPLE_DIR, dialogue.path, fs::copy_options::recursive);
+  for (int number = 1; number <= 6; ++number) {
+    ASSERT_EQ(run_program(dialogue.path, std::to_string(number) + "\n").status, 0);
+  }
+  const auto names = list_dir(dialogue.path);
+  ASSERT_EQ(list_dir(batch.path), names);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(read_file(batch.path / name) == read_file(dialogue.path / name)) << name;
+  }
+}
+
+// Every data state, a name with control bytes, and nothing created.
+TEST(CommandLineRun, ListShowsEveryEntryAndItsData) {
+  ScratchDir dir;
+  write_file(dir.path / "INDEX", index_bytes({{"QUARTZ", 10000, 90000, 20},
+                                              {"LOST01", 10000, 60000, 20},
+                                              {"SHORT", 1000, 1100, 1},
+                                              {"FLAT", 2500, 2600, 0},
+                                              {"../\x1b[1m", 0, 10, 5},
+                                              {"SUBDIR", 0, 10, 5},
+                                              {"EMPTY", 4294967295u, 0, 1}}));
+  write_file(dir.path / "QUARTZ", sample_bytes(ramp(4000)));
+  write_file(dir.path / "SHORT", sample_bytes(ramp(99)));
+  write_file(dir.path / "FLAT", sample_bytes(ramp(1)));
+  write_file(dir.path / "EMPTY", "");
+  fs::create_directory(dir.path / "SUBDIR");
+  const auto before = list_dir(dir.path);
+  const RunResult result = run_with_args(dir.path, {"--list"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            lines("  No  Name              Start          End       Step      Lines  Data\n"
+                  "   1  QUARTZ           10.000       90.000      0.020       4000  ok\n"
+                  "   2  LOST01           10.000       60.000      0.020       2500  missing\n"
+                  "   3  SHORT             1.000        1.100      0.001        100  too short\n"
+                  "   4  FLAT              2.500        2.600      0.000          0  step 0\n"
+                  "   5  ../\\x1b[1m        0.000        0.010      0.005          2  "
+                  "not a file name\n"
+                  "   6  SUBDIR            0.000        0.010      0.005          2  unreadable\n"
+                  "   7  EMPTY       4294967.295        0.000      0.001          0  ok\n"));
+  expect_stderr(result, "");
+  EXPECT_EQ(list_dir(dir.path), before);
+
+  const RunResult some = run_with_args(dir.path, {"-l", "2", "1", "2"});
+  EXPECT_EQ(some.status, 0);
+  EXPECT_EQ(some.out,
+            lines("  No  Name            Start          End       Step      Lines  Data\n"
+                  "   2  LOST01         10.000       60.000      0.020       2500  missing\n"
+                  "   1  QUARTZ         10.000       90.000      0.020       4000  ok\n"));
+  const RunResult beyond = run_with_args(dir.path, {"--list", "8"});
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_EQ(beyond.out, "");
+  expect_stderr(beyond, usage_error("'8' is beyond the catalogue, which lists 7 entries"));
+}
+
+TEST(CommandLineRun, HelpAndVersion) {
+  ScratchDir dir;
+  for (const char* help : {"--help", "-h"}) {
+    const RunResult result = run_with_args(dir.path, {help});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("Usage: folva ", 0), 0u) << result.out;
+    for (const char* option : {"--all", "--list", "--html", "--version", "ENTRY"}) {
+      EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_TRUE(folva_test::ends_with(result.out, "." + kEol));
+#ifndef _WIN32
+    EXPECT_EQ(result.out.find('\r'), std::string::npos);
+#endif
+    expect_stderr(result, "");
+  }
+  for (const char* version : {"--version", "-V"}) {
+    const RunResult result = run_with_args(dir.path, {version});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "folva " FOLVA_VERSION + kEol);
+    expect_stderr(result, "");
+  }
+  EXPECT_TRUE(list_dir(dir.path).empty());
+}
+
+}  // namespace

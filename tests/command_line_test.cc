@@ -1,0 +1,220 @@
+// The command line parser, the resolution of entries against a catalogue's
+// size, and the listing's formatting.
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/listing.h"
+
+namespace {
+
+using folva::CommandLine;
+using folva::EntryRange;
+using folva::Mode;
+
+constexpr std::uint64_t kHuge = UINT64_MAX;
+
+struct ParseCase {
+  std::vector<std::string> args;
+  Mode mode;                                                    // when accepted
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // when accepted
+  std::string error;                                            // empty: accepted
+};
+
+TEST(CommandLine, ParsesEveryFormAndRejectsMistakes) {
+  const ParseCase cases[] = {
+      {{}, Mode::kDialogue, {}, ""},
+      {{"3"}, Mode::kConvert, {{3, 3}}, ""},
+      {{"2-5", "9", "007"}, Mode::kConvert, {{2, 5}, {9, 9}, {7, 7}}, ""},
+      {{"4-4"}, Mode::kConvert, {{4, 4}}, ""},
+      {{"--all"}, Mode::kAll, {}, ""},
+      {{"-a"}, Mode::kAll, {}, ""},
+      {{"--all", "-a"}, Mode::kAll, {}, ""},
+      {{"--list"}, Mode::kList, {}, ""},
+      {{"-l", "3", "1-2"}, Mode::kList, {{3, 3}, {1, 2}}, ""},
+      {{"3", "--list"}, Mode::kList, {{3, 3}}, ""},
+      {{"--html", "2"}, Mode::kHtml, {{2, 2}}, ""},
+      {{"--help"}, Mode::kHelp, {}, ""},
+      {{"-h"}, Mode::kHelp, {}, ""},
+      {{"--version"}, Mode::kVersion, {}, ""},
+      {{"-V"}, Mode::kVersion, {}, ""},
+      {{"--", "3"}, Mode::kConvert, {{3, 3}}, ""},
+      {{"-l", "--", "3"}, Mode::kList, {{3, 3}}, ""},
+      {{"99999999999999999999"}, Mode::kConvert, {{kHuge, kHuge}}, ""},
+      {{"1-99999999999999999999"}, Mode::kConvert, {{1, kHuge}}, ""},
+      {{"18446744073709551615"}, Mode::kConvert, {{kHuge, kHuge}}, ""},
+      {{"18446744073709551614"}, Mode::kConvert, {{kHuge - 1, kHuge - 1}}, ""},
+      {{"--foo"}, Mode::kDialogue, {}, "unknown option '--foo'"},
+      {{"-x", "3"}, Mode::kDialogue, {}, "unknown option '-x'"},
+      {{"-al"}, Mode::kDialogue, {}, "unknown option '-al'"},
+      {{"--list=3"}, Mode::kDialogue, {}, "unknown option '--list=3'"},
+      {{"--ALL"}, Mode::kDialogue, {}, "unknown option '--ALL'"},
+      {{"--", "--all"},
+       Mode::kDialogue,
+       {},
+       "'--all' is not an entry: give a number N or a range N-M"},
+      {{"--"}, Mode::kDialogue, {}, "no entry given: name entries, or use '--all' or '--list'"},
+      {{""}, Mode::kDialogue, {}, "'' is not an entry: give a number N or a range N-M"},
+      {{"-"}, Mode::kDialogue, {}, "'-' is not an entry: give a number N or a range N-M"},
+      {{"-3"}, Mode::kDialogue, {}, "'-3' is not an entry: give a number N or a range N-M"},
+      {{"3-"}, Mode::kDialogue, {}, "'3-' is not an entry: give a number N or a range N-M"},
+      {{"1-2-3"}, Mode::kDialogue, {}, "'1-2-3' is not an entry: give a number N or a range N-M"},
+      {{"+3"}, Mode::kDialogue, {}, "'+3' is not an entry: give a number N or a range N-M"},
+      {{" 3"}, Mode::kDialogue, {}, "' 3' is not an entry: give a number N or a range N-M"},
+      {{"3a"}, Mode::kDialogue, {}, "'3a' is not an entry: give a number N or a range N-M"},
+      {{"0x10"}, Mode::kDialogue, {}, "'0x10' is not an entry: give a number N or a range N-M"},
+      {{"0"}, Mode::kDialogue, {}, "'0' is not an entry: entries are numbered from 1"},
+      {{"0-4"}, Mode::kDialogue, {}, "'0-4' is not an entry: entries are numbered from 1"},
+      {{"5-3"}, Mode::kDialogue, {}, "'5-3' is not a range: 5 is above 3"},
+      {{"100000000000000000000-99999999999999999999"},
+       Mode::kDialogue,
+       {},
+       "'100000000000000000000-99999999999999999999' is not a range: 100000000000000000000 is "
+       "above 99999999999999999999"},
+      {{"2", "--all"}, Mode::kDialogue, {}, "'--all' takes no entries, but '2' was given"},
+      {{"-a", "--", "1-3"}, Mode::kDialogue, {}, "'-a' takes no entries, but '1-3' was given"},
+      {{"--help", "3"}, Mode::kDialogue, {}, "'--help' takes no entries, but '3' was given"},
+      {{"--all", "--list"}, Mode::kDialogue, {}, "'--all' and '--list' cannot be used together"},
+      {{"-l", "-V"}, Mode::kDialogue, {}, "'-l' and '-V' cannot be used together"},
+  };
+  for (const ParseCase& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += "[" + arg + "]";
+    SCOPED_TRACE(shown);
+    CommandLine line;
+    std::string error;
+    const bool accepted = folva::parse_command_line(c.args, &line, &error);
+    ASSERT_EQ(accepted, c.error.empty()) << error;
+    if (!accepted) {
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    EXPECT_EQ(line.mode, c.mode);
+    ASSERT_EQ(line.ranges.size(), c.ranges.size());
+    for (std::size_t i = 0; i < c.ranges.size(); ++i) {
+      EXPECT_EQ(line.ranges[i].first, c.ranges[i].first);
+      EXPECT_EQ(line.ranges[i].last, c.ranges[i].second);
+    }
+  }
+}
+
+std::vector<EntryRange> ranges_of(const std::vector<std::string>& args) {
+  CommandLine line;
+  std::string error;
+  EXPECT_TRUE(folva::parse_command_line(args, &line, &error)) << error;
+  return line.ranges;
+}
+
+struct ResolveCase {
+  std::vector<std::string> args;
+  long entries;
+  std::vector<int> numbers;  // when resolved
+  std::string error;         // empty: resolved
+};
+
+TEST(CommandLine, ResolvesRangesInOrderEachEntryOnce) {
+  const ResolveCase cases[] = {
+      {{"-l"}, 3, {1, 2, 3}, ""},
+      {{"3"}, 3, {3}, ""},
+      {{"2-5", "9"}, 9, {2, 3, 4, 5, 9}, ""},
+      {{"5", "1-3", "2", "5", "4-6", "1"}, 7, {5, 1, 2, 3, 4, 6}, ""},
+      {{"3-6", "1-7"}, 7, {3, 4, 5, 6, 1, 2, 7}, ""},
+      {{"7-7", "1-1"}, 7, {7, 1}, ""},
+      {{"8"}, 7, {}, "'8' is beyond the catalogue, which lists 7 entries"},
+      {{"1", "6-8"}, 7, {}, "'6-8' is beyond the catalogue, which lists 7 entries"},
+      {{"2"}, 1, {}, "'2' is beyond the catalogue, which lists 1 entry"},
+      {{"1-99999999999999999999"},
+       7,
+       {},
+       "'1-99999999999999999999' is beyond the catalogue, which lists 7 entries"},
+      {{"18446744073709551615"},
+       65534,
+       {},
+       "'18446744073709551615' is beyond the catalogue, which lists 65534 entries"},
+  };
+  for (const ResolveCase& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<int> numbers;
+    std::string error;
+    const bool resolved = folva::resolve_entries(ranges_of(c.args), c.entries, &numbers, &error);
+    ASSERT_EQ(resolved, c.error.empty()) << error;
+    if (resolved) {
+      EXPECT_EQ(numbers, c.numbers);
+    } else {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
+// The widest catalogue named in full thousands of times over: every number
+// once, in the order first named, without visiting the repeats one by one
+// (this would take minutes if every repeat were walked).
+TEST(CommandLine, ResolvesManyWideRangesOverTheLargestCatalogue) {
+  constexpr long kEntries = 65534;
+  std::vector<std::string> args(200000, "2-65534");
+  args.insert(args.begin() + 1000, "1");
+  std::vector<int> numbers;
+  std::string error;
+  ASSERT_TRUE(folva::resolve_entries(ranges_of(args), kEntries, &numbers, &error)) << error;
+  ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kEntries));
+  for (int n = 2; n <= kEntries; ++n) ASSERT_EQ(numbers[static_cast<std::size_t>(n - 2)], n);
+  EXPECT_EQ(numbers.back(), 1);
+}
+
+TEST(ListingTable, ThousandthsPrintedExactlyFromTheInteger) {
+  const std::pair<std::uint32_t, const char*> cases[] = {
+      {0, "0.000"},
+      {5, "0.005"},
+      {20, "0.020"},
+      {999, "0.999"},
+      {1000, "1.000"},
+      {10020, "10.020"},
+      {90000, "90.000"},
+      {4294967, "4294.967"},
+      {4294967295u, "4294967.295"},
+      {2147483649u, "2147483.649"},
+  };
+  for (const auto& [thousandths, text] : cases) {
+    EXPECT_EQ(folva::thousandths_text(thousandths), text) << thousandths;
+  }
+}
+
+TEST(ListingTable, NamesShowOnlyPrintableAscii) {
+  EXPECT_EQ(folva::printable_name("QUARTZ"), "QUARTZ");
+  EXPECT_EQ(folva::printable_name(" ~!az09"), " ~!az09");
+  EXPECT_EQ(folva::printable_name(std::string("A\x1b[2J\x7f\x80\xff", 8)),
+            "A\\x1b[2J\\x7f\\x80\\xff");
+  EXPECT_EQ(folva::printable_name(std::string("\0\t\r\n", 4)), "\\x00\\x09\\x0d\\x0a");
+  EXPECT_EQ(folva::printable_name("A\\x41"), "A\\x5cx41");
+  EXPECT_EQ(folva::printable_name(""), "");
+}
+
+TEST(ListingTable, ColumnsLineUpAndWidenForLongValues) {
+  std::vector<folva::ListingRow> rows = {
+      {1, "QUARTZ", 10000, 90000, 20, 4000, "ok"},
+      {7, "LOST01", 10000, 60000, 20, 2500, "missing"},
+  };
+  EXPECT_EQ(folva::listing_text(rows, "\n"),
+            "  No  Name            Start          End       Step      Lines  Data\n"
+            "   1  QUARTZ         10.000       90.000      0.020       4000  ok\n"
+            "   7  LOST01         10.000       60.000      0.020       2500  missing\n");
+  rows.push_back({65534, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8), 0, 4294967295u,
+                  4294967295u, 12345678901u, "not a file name"});
+  EXPECT_EQ(folva::listing_text(rows, "\r\n"),
+            "   No  Name                                    Start          End         Step"
+            "        Lines  Data\r\n"
+            "    1  QUARTZ                                 10.000       90.000        0.020"
+            "         4000  ok\r\n"
+            "    7  LOST01                                 10.000       60.000        0.020"
+            "         2500  missing\r\n"
+            "65534  \\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08        0.000  4294967.295  4294967.295"
+            "  12345678901  not a file name\r\n");
+  EXPECT_EQ(folva::listing_text({}, "\n"),
+            "  No  Name            Start          End       Step      Lines  Data\n");
+}
+
+}  // namespace
