@@ -3,7 +3,8 @@
 # and against cp of the finished table, on a scan of about 20 million lines
 # (start 10.000, step 0.001), side by side in every round; then folva's
 # peak resident memory for 10 thousand, 10 million and 20 million lines;
-# with SPAWN_TIMER, last the start-up cost against /bin/true
+# the page of the 20-million-line entry (folva --html 1) against its
+# conversion; with SPAWN_TIMER, last the start-up cost against /bin/true
 # (bench/startup.sh); with CATALOGUE_GENERATOR as well, a catalogue of 1000
 # entries of 2000 lines converted by one "folva --all" against 1000 runs of
 # "echo N | folva", side by side in every round (bench/whole_catalogue.sh).
@@ -37,7 +38,7 @@ fi
 if [ -n "${SCRATCH:-}" ]; then
   mkdir -p "$SCRATCH"
   dir=$(realpath "$SCRATCH")
-  cleanup() { rm -f "$dir"/S20M* "$dir"/S10M* "$dir"/S10K* "$dir"/INDEX "$dir"/*.time "$dir"/*.log "$dir"/base.txt "$dir"/copy.txt; }
+  cleanup() { rm -f "$dir"/S20M* "$dir"/S10M* "$dir"/S10K* "$dir"/INDEX "$dir"/INDEX.html "$dir"/*.time "$dir"/*.log "$dir"/base.txt "$dir"/copy.txt; }
 else
   dir=$(mktemp -d "${TMPDIR:-/tmp}/folva-bench.XXXXXX")
   cleanup() { rm -rf "$dir"; }
@@ -85,6 +86,13 @@ done
 lines=$(wc -l <S20M.txt)
 bytes=$(stat -c %s S20M.txt)
 
+# The page of the 20-million-line entry, read from the same data file.
+for r in $(seq "$runs"); do
+  timed page INDEX.html "$folva" --html 1
+  grep -q "1 entries, 1 plotted" page.log || fail "folva --html did not plot: $(tail -n 1 page.log)"
+done
+paste page.time folva.time | awk '{ print $1 / $3 }' >page-ratio.time
+
 for r in $(seq "$runs"); do
   ENTRY=3 timed folva10k S10K.txt "$folva"
   ENTRY=2 timed folva10m S10M.txt "$folva"
@@ -112,6 +120,10 @@ cp $c_med $c_min $c_max
 END
 printf 'baseline/folva  %6.1fx  (%.1f to %.1f)   target at least 20x\n' "$speedup" "$speedup_min" "$speedup_max"
 printf 'folva/cp        %6.2fx  (%.2f to %.2f)   target at most 1x\n' "$vs_cp" "$vs_cp_min" "$vs_cp_max"
+read -r p_med p_min p_max < <(stats page.time 1)
+read -r p_ratio p_ratio_min p_ratio_max < <(stats page-ratio.time 1)
+printf 'folva --html 1  %6.3f s  (%.3f to %.3f)   %.2fx the conversion (%.2f to %.2f), target below 1x\n' \
+  "$p_med" "$p_min" "$p_max" "$p_ratio" "$p_ratio_min" "$p_ratio_max"
 for t in folva10k:10K folva10m:10M folva:20M; do
   read -r m lo hi < <(stats "${t%%:*}.time" 2)
   printf 'folva peak RSS, %3s lines: %6d KiB  (%d to %d)\n' "${t##*:}" "$m" "$lo" "$hi"

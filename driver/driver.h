@@ -33,6 +33,14 @@ inline constexpr std::size_t kMaxLineSize = 24;
 // which the program ever changes.
 std::uint64_t round_hundredths(double x);
 
+// The intensity a table's line gives for a sample: s*s/256 rounded to a whole
+// number. It is never a tie, so adding half and shifting rounds it exactly;
+// the square is taken in 32 bits, where 65535^2 + 128 still fits.
+inline std::uint32_t line_intensity(std::uint16_t sample) {
+  const std::uint32_t s = sample;
+  return (s * s + 128) >> 8;
+}
+
 // Writes one text line, the bytes that "%6.2f\t%6.0f" followed by CR LF
 // gives for x and s*s/256, at `out` (which has room for kMaxLineSize bytes)
 // and returns the end of what it wrote. x must lie in [0, 2^32).

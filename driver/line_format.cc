@@ -95,10 +95,7 @@ char* put_intensity(char* out, std::uint32_t v) {
 inline char* put_rest(char* out, std::uint64_t cents, std::uint16_t sample) {
   std::memcpy(out, kGroups.cents[cents], 4);
   out += 3;
-  // s*s/256 is never a tie, so adding half and shifting rounds it exactly.
-  // The square is taken in 32 bits: 65535^2 + 128 still fits.
-  const std::uint32_t s = sample;
-  out = put_intensity(out, (s * s + 128) >> 8);
+  out = put_intensity(out, line_intensity(sample));
   out[0] = '\r';
   out[1] = '\n';
   return out + 2;

@@ -6,6 +6,7 @@
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "driver/listing.h"
+#include "driver/page.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,8 +28,7 @@ int run_command_line(const folva::CommandLine& line) {
     case folva::Mode::kList:
       return folva::list_entries(line.ranges);
     case folva::Mode::kHtml:
-      folva::print_usage_error(stderr, "'--html' is not part of this build", folva::kLineEnd);
-      return folva::kUsageStatus;
+      return folva::page_entries(line.ranges);
     case folva::Mode::kHelp:
       folva::print_usage(stdout, folva::kLineEnd);
       return 0;

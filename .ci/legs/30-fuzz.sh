@@ -23,12 +23,14 @@ mkdir -p "$build/findings" "$build/logs"
 scratch=$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}" )/folva-fuzz-ci-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-declare -A max_len=([index]=32768 [number]=4096 [run]=20000)
-targets=(index number run)
+declare -A max_len=([index]=32768 [number]=4096 [run]=20000 [page]=20000)
+# The page target reads its input as the whole-run target does: same seeds.
+declare -A seeds=([page]=run)
+targets=(index number run page)
 declare -A pids
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t"
-  TMPDIR=$scratch "$build/fuzz/folva_fuzz_$t" "$build/corpus/$t" "$build/seeds/$t" \
+  TMPDIR=$scratch "$build/fuzz/folva_fuzz_$t" "$build/corpus/$t" "$build/seeds/${seeds[$t]:-$t}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$t]}" \
     -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
     >"$build/logs/$t.log" 2>&1 &

@@ -1,0 +1,183 @@
+// Fuzzes the page mode in a scratch directory. The input is packed as the
+// whole-run target's (see RunInput): an arbitrary INDEX, the bytes written as
+// the data file of each of the first few entries' names, and bytes that pick
+// the entries to show (none: every entry). The flags give an older
+// INDEX.html beforehand (kOldText) or no data files (kNoData). Then these
+// must hold:
+// - status 0 exactly when INDEX is complete; then standard output is the
+//   one line "INDEX.html: N entries, M plotted", N and M as a model of the
+//   entries predicts, and the directory holds what it held and the page;
+// - the page is well-formed XML of printable ASCII, never holds "<script",
+//   has one section per entry and one SVG per plot, each under 40 KB;
+// - status 1 comes with one "Error: " line about INDEX and leaves the
+//   directory as it was;
+// - nothing outside the scratch directory is touched.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "driver/driver.h"
+#include "driver/page.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/platform.h"
+#include "tests/harness.h"
+#include "tests/xml_check.h"
+
+using folva_fuzz::check;
+using folva_fuzz::DirSnapshot;
+
+namespace {
+
+// Data files are written for this many distinct names at most, and at most
+// this many entries are picked, so that each input stays fast.
+constexpr std::size_t kMostDataFiles = 8;
+constexpr std::size_t kMostPicked = 16;
+
+// The largest SVG a plot may take.
+constexpr std::size_t kMostSvgBytes = 40000;
+
+bool writable_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name != "INDEX" &&
+         name != folva::kPageFileName && name.find('/') == std::string::npos;
+}
+
+// Lays out INDEX, the data files and an older page.
+void lay_out(const folva_fuzz::RunInput& input, const folva_fuzz::IndexModel& index) {
+  folva_test::write_file("INDEX", input.index);
+  if ((input.flags & folva_fuzz::kOldText) != 0) {
+    folva_test::write_file(folva::kPageFileName, "an older page");
+  }
+  if (!index.complete || (input.flags & folva_fuzz::kNoData) != 0) return;
+  std::set<std::string> written;
+  for (const std::string& record : index.records) {
+    const std::string name = folva_fuzz::model_entry(record).name;
+    if (written.size() == kMostDataFiles) break;
+    if (writable_name(name) && written.insert(name).second) {
+      folva_test::write_file(name, input.data);
+    }
+  }
+}
+
+// The entries to show: one for each picking byte, each once.
+std::vector<int> picked(const std::string& bytes, long entries) {
+  std::vector<int> numbers;
+  if (entries < 1) return numbers;
+  for (const char c : bytes) {
+    const int number = 1 + static_cast<int>(static_cast<unsigned char>(c) % entries);
+    if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+      numbers.push_back(number);
+    }
+    if (numbers.size() == kMostPicked) break;
+  }
+  return numbers;
+}
+
+// Whether the model draws the entry: a plain name of a regular file laid
+// out here (INDEX among them) that holds a sample for every line of a range
+// that is not empty. The line count is the conversion's own, which the
+// whole-run target checks against the plain loop of additions.
+bool drawn(const std::string& record, const DirSnapshot& files) {
+  const folva_fuzz::EntryModel model = folva_fuzz::model_entry(record);
+  if (model.name.find('/') != std::string::npos) return false;
+  const auto data = files.find(model.name);
+  if (data == files.end() || data->second == "<dir>") return false;
+  folva::IndexRecord stored;
+  std::copy(record.begin(), record.end(), stored.bytes);
+  std::uint64_t lines = 0;
+  if (!folva::count_lines(folva::decode_entry(stored), &lines)) return false;
+  return lines > 0 && data->second.size() / 2 >= lines;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  static const folva_fuzz::Scratch scratch = folva_fuzz::make_scratch("page");
+  static const DirSnapshot outside = folva_fuzz::snapshot(scratch.root);
+  const folva_fuzz::RunInput input = folva_fuzz::unpack_run_input(bytes, size);
+  const folva_fuzz::IndexModel index = folva_fuzz::model_index(input.index);
+
+  const folva_fuzz::InDir in_dir(scratch.work);
+  folva_fuzz::empty_dir(scratch.work);
+  lay_out(input, index);
+  const DirSnapshot before = folva_fuzz::snapshot(scratch.work);
+
+  folva_fuzz::Capture out;
+  folva_fuzz::Capture err;
+  folva::Catalogue catalogue;
+  const folva::Messages errors{err.stream, "\n"};
+  std::vector<int> numbers;
+  int status = folva::read_catalogue(errors, &catalogue);
+  if (status == 0) {
+    numbers = picked(input.typed, catalogue.entries);
+    status = folva::write_page(catalogue, numbers, "fuzz", errors, out.stream);
+  }
+  const std::string printed = out.finish();
+  const std::string message = err.finish();
+  const DirSnapshot after = folva_fuzz::snapshot(scratch.work);
+
+  check(folva_fuzz::snapshot(scratch.root) == outside, "a file outside the directory changed",
+        folva_fuzz::describe(folva_fuzz::snapshot(scratch.root)));
+  check(status == (index.complete ? 0 : 1), "the status differs from the model",
+        std::to_string(status) + "\n" + message);
+  if (status != 0) {
+    check(message.rfind("Error: ", 0) == 0 && message.find("'INDEX'") != std::string::npos &&
+              occurrences(message, "\n") == 1 && message.back() == '\n',
+          "a failure does not print one \"Error: \" line about INDEX", message);
+    check(printed.empty(), "a failure printed on standard output", printed);
+    check(after == before, "a failed run changed the directory",
+          "before:\n" + folva_fuzz::describe(before) + "after:\n" + folva_fuzz::describe(after));
+    return 0;
+  }
+
+  std::size_t shown = 0;
+  std::size_t plots = 0;
+  for (long k = 1; k <= index.entries; ++k) {
+    const bool is_shown =
+        numbers.empty() || std::find(numbers.begin(), numbers.end(), k) != numbers.end();
+    if (!is_shown) continue;
+    ++shown;
+    if (drawn(index.records[static_cast<std::size_t>(k - 1)], before)) ++plots;
+  }
+  const std::string expected_line = std::string(folva::kPageFileName) + ": " +
+                                    std::to_string(shown) + " entries, " + std::to_string(plots) +
+                                    " plotted" + folva::kLineEnd;
+  check(printed == expected_line, "the summary line differs",
+        "expected " + expected_line + "got " + printed);
+  check(message.empty(), "a page that was written printed a message", message);
+
+  const auto page = after.find(folva::kPageFileName);
+  check(page != after.end(), "no page was written", folva_fuzz::describe(after));
+  const std::string& html = page->second;
+  std::string why;
+  check(folva_test::well_formed_xml(html, &why), "the page is not well-formed", why);
+  std::string lower = html;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  check(lower.find("<script") == std::string::npos, "the page holds \"<script\"");
+  check(occurrences(html, "<section") == shown, "not one section per entry");
+  check(occurrences(html, "<svg") == plots, "not one SVG per plot");
+  for (std::size_t at = html.find("<svg"); at != std::string::npos;
+       at = html.find("<svg", at + 1)) {
+    const std::size_t end = html.find("</svg>", at);
+    check(end != std::string::npos && end - at < kMostSvgBytes, "an SVG is too large",
+          std::to_string(end - at));
+  }
+  DirSnapshot with_page = before;
+  with_page[folva::kPageFileName] = html;
+  check(after == with_page, "the page mode changed more than the page",
+        "before:\n" + folva_fuzz::describe(before) + "after:\n" + folva_fuzz::describe(after));
+  return 0;
+}
