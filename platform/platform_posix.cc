@@ -157,7 +157,7 @@ bool write_all(int fd, const char* data, std::size_t size) {
 // A name for the temporary file that shows what it is, unique enough that
 // O_EXCL rarely has to try again.
 std::string temporary_name(const std::string& target, unsigned attempt) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   const auto now =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   const unsigned long long mix = (now * 0x9E3779B97F4A7C15ull) ^

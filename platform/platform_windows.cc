@@ -99,7 +99,7 @@ HANDLE handle_of(const OutputFile* file) { return reinterpret_cast<HANDLE>(file-
 constexpr unsigned kNameAttempts = 100;
 
 std::string temporary_name(const std::string& target, unsigned attempt) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   unsigned long long rest =
