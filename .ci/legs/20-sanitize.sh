@@ -1,17 +1,21 @@
 # The whole test suite again, with the program and every test built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (the `sanitize` preset,
-# in build-asan); then the check that memory stays flat over a long scan.
+# in build-asan, one command: the `sanitize` workflow preset); then the
+# check that memory stays flat over a long scan.
 set -euo pipefail
 . .ci/lib.sh
-if ! apt_install cmake make g++ libgtest-dev libgmock-dev googletest; then
+if ! need sanitize; then
   echo "20-sanitize: skipped, the compiler and GoogleTest cannot be installed"
   exit 0
 fi
 
-cmake --preset sanitize >/dev/null && cmake --build --preset sanitize >/dev/null
-ctest --preset sanitize
+log=$(mktemp "${TMPDIR:-/tmp}/folva-sanitize.XXXXXX")
+trap 'rm -f "$log"' EXIT
+# The build's own output is shown only when something fails.
+cmake --workflow --preset sanitize >"$log" 2>&1 || { cat "$log"; exit 1; }
+sed -n '/tests passed/,$p' "$log"
 
-if apt_install time; then
+if need memory; then
   bash bench/memory_flat.sh
 else
   echo "20-sanitize: memory check skipped, GNU time (package time) cannot be installed"

@@ -2,10 +2,10 @@
 # since timings on a CI machine say nothing).
 set -euo pipefail
 . .ci/lib.sh
-if ! apt_install cmake make g++ libbenchmark-dev; then
+if ! need bench; then
   echo "60-bench-build: skipped, libbenchmark-dev cannot be installed"
   exit 0
 fi
 
 cmake -S . -B build-ci-bench -DFOLVA_BENCH=ON -DBUILD_TESTING=OFF
-cmake --build build-ci-bench -j 8 --target folva folva_bench_format folva_fprintf_baseline folva_bench_scan
+cmake --build build-ci-bench -j "$(nproc)" --target folva folva_bench_format folva_fprintf_baseline folva_bench_scan
