@@ -11,7 +11,11 @@ fi
 
 log=$(mktemp "${TMPDIR:-/tmp}/folva-sanitize.XXXXXX")
 trap 'rm -f "$log"' EXIT
-# The build's own output is shown only when something fails.
+# The presets set no job count: it comes from the environment, one job a
+# processor unless the caller says otherwise. The build's own output is
+# shown only when something fails.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset sanitize >"$log" 2>&1 || { cat "$log"; exit 1; }
 sed -n '/tests passed/,$p' "$log"
 
