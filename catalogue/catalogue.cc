@@ -10,25 +10,20 @@ namespace {
 
 constexpr int kEntriesPerLine = 5;
 
+constexpr char kDialogueLineEnd[] = "\r\n";
+
 // Reads the next whole record. On a short read, prints why (a read error or
 // the file ending before record `number`) and returns false, so that no
 // record is ever taken from what an earlier read left in the buffer.
-bool read_record(std::FILE* file, unsigned number, std::FILE* out, IndexRecord* record) {
+bool read_record(std::FILE* file, unsigned number, const Messages& errors, IndexRecord* record) {
   if (std::fread(record->bytes, 1, kRecordSize, file) == kRecordSize) return true;
   if (std::ferror(file)) {
-    std::fprintf(out, "Error: Could not read the file '%s'\r\n", kIndexFileName);
+    std::fprintf(errors.file, "Error: Could not read the file '%s'%s", kIndexFileName, errors.eol);
   } else {
-    std::fprintf(out, "Error: The file '%s' ends before record %u\r\n", kIndexFileName, number);
+    std::fprintf(errors.file, "Error: The file '%s' ends before record %u%s", kIndexFileName,
+                 number, errors.eol);
   }
   return false;
-}
-
-std::FILE* open_index(std::FILE* out) {
-  std::FILE* file = open_input(kIndexFileName);
-  if (file == nullptr) {
-    std::fprintf(out, "Error: Could not open the file '%s'\r\n", kIndexFileName);
-  }
-  return file;
 }
 
 bool is_space(int c) {
@@ -50,6 +45,9 @@ IndexEntry decode_entry(const IndexRecord& record) {
   entry.start = word_pair_value(record, kStartOffset);
   entry.end = word_pair_value(record, kEndOffset);
   entry.step = word_pair_value(record, kStepOffset);
+  entry.start_thousandths = word_pair_thousandths(record, kStartOffset);
+  entry.end_thousandths = word_pair_thousandths(record, kEndOffset);
+  entry.step_thousandths = word_pair_thousandths(record, kStepOffset);
   return entry;
 }
 
@@ -112,33 +110,47 @@ void skip_non_number(std::FILE* in) {
   while (c != EOF && c != '\n') c = std::getc(in);
 }
 
-int select_entry(std::FILE* in, std::FILE* out, int* number) {
-  std::FILE* file = open_index(out);
-  if (file == nullptr) return 1;
-
+int read_catalogue(const Messages& errors, Catalogue* catalogue) {
+  std::FILE* file = open_input(kIndexFileName);
+  if (file == nullptr) {
+    std::fprintf(errors.file, "Error: Could not open the file '%s'%s", kIndexFileName, errors.eol);
+    return 1;
+  }
   // The whole catalogue is read before anything is shown, so that a file
   // shorter than its count says gives one clear error and no partial list.
-  IndexRecord record;
-  if (!read_record(file, 0, out, &record)) {
+  IndexRecord header;
+  if (!read_record(file, 0, errors, &header)) {
     std::fclose(file);
     return 1;
   }
-  const unsigned count = record_count(record);
-  std::vector<std::string> names;
-  names.reserve(count > 0 ? count - 1 : 0);
+  const unsigned count = record_count(header);
+  catalogue->entries = static_cast<long>(count) - 1;
+  catalogue->records.clear();
+  catalogue->records.resize(count > 0 ? count - 1 : 0);
   for (unsigned i = 1; i < count; ++i) {
-    if (!read_record(file, i, out, &record)) {
+    if (!read_record(file, i, errors, &catalogue->records[i - 1])) {
       std::fclose(file);
       return 1;
     }
-    names.push_back(listing_name(record));
   }
+  std::fclose(file);
+  return 0;
+}
 
-  const long entries = static_cast<long>(count) - 1;
+IndexEntry catalogue_entry(const Catalogue& catalogue, int number) {
+  return decode_entry(catalogue.records[static_cast<std::size_t>(number - 1)]);
+}
+
+int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* number) {
+  if (read_catalogue({out, kDialogueLineEnd}, catalogue) != 0) return 1;
+  std::vector<std::string> names;
+  names.reserve(catalogue->records.size());
+  for (const IndexRecord& record : catalogue->records) names.push_back(listing_name(record));
+
+  const long entries = catalogue->entries;
   print_listing(out, entries, names);
   if (entries < 1) {
     std::fprintf(out, "Error: The file '%s' lists no entries\r\n", kIndexFileName);
-    std::fclose(file);
     return 1;
   }
 
@@ -151,28 +163,22 @@ int select_entry(std::FILE* in, std::FILE* out, int* number) {
       // The prompt has no line break; end its line so the message starts one.
       std::fprintf(out, "\r\nError: The input ended before an entry of '%s' was chosen\r\n",
                    kIndexFileName);
-      std::fclose(file);
       return 1;
     }
     if (result == NumberRead::kNotNumber) skip_non_number(in);
   }
-  std::fclose(file);
   *number = static_cast<int>(chosen);
   return 0;
 }
 
 int read_entry(int number, std::FILE* out, IndexEntry* entry) {
-  std::FILE* file = open_index(out);
-  if (file == nullptr) return 1;
-  IndexRecord record{};
-  for (int i = 0; i <= number; ++i) {
-    if (!read_record(file, static_cast<unsigned>(i), out, &record)) {
-      std::fclose(file);
-      return 1;
-    }
+  Catalogue catalogue;
+  if (read_catalogue({out, kDialogueLineEnd}, &catalogue) != 0) return 1;
+  if (number < 1 || number > catalogue.entries) {
+    std::fprintf(out, "Error: The file '%s' ends before record %d\r\n", kIndexFileName, number);
+    return 1;
   }
-  std::fclose(file);
-  *entry = decode_entry(record);
+  *entry = catalogue_entry(catalogue, number);
   return 0;
 }
 

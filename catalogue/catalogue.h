@@ -30,12 +30,28 @@ struct IndexRecord {
   unsigned char bytes[kRecordSize];
 };
 
-// The decoded form of an entry record.
+// The decoded form of an entry record: the range in thousandths as stored
+// and as the doubles the conversion adds up.
 struct IndexEntry {
   std::string name;  // 0 to 8 characters, up to the first space or NUL
   double start = 0.0;
   double end = 0.0;
   double step = 0.0;
+  std::uint32_t start_thousandths = 0;
+  std::uint32_t end_thousandths = 0;
+  std::uint32_t step_thousandths = 0;
+};
+
+// The whole catalogue, read once: entry k is records[k - 1].
+struct Catalogue {
+  long entries = 0;  // the record count minus 1 (-1 for a count of 0)
+  std::vector<IndexRecord> records;
+};
+
+// Where failure messages go and how their lines end.
+struct Messages {
+  std::FILE* file;
+  const char* eol;
 };
 
 // Little-endian unsigned 16-bit value at p.
@@ -50,12 +66,17 @@ inline unsigned record_count(const IndexRecord& header) {
 }
 
 // A word pair: a count of thousandths in two little-endian 16-bit words, the
-// more significant word first. Exact up to the single rounding of the
-// division by 1000.
-inline double word_pair_value(const IndexRecord& record, std::size_t offset) {
+// more significant word first.
+inline std::uint32_t word_pair_thousandths(const IndexRecord& record, std::size_t offset) {
   const std::uint32_t high = decode_fixed16(record.bytes + offset);
   const std::uint32_t low = decode_fixed16(record.bytes + offset + 2);
-  return static_cast<double>((high << 16) | low) / 1000.0;
+  return (high << 16) | low;
+}
+
+// The word pair as a value. Exact up to the single rounding of the division
+// by 1000.
+inline double word_pair_value(const IndexRecord& record, std::size_t offset) {
+  return static_cast<double>(word_pair_thousandths(record, offset)) / 1000.0;
 }
 
 // Decodes an entry record.
@@ -89,14 +110,22 @@ NumberRead read_number(std::FILE* in, long long* value);
 // "-+3") stays for the next read, as "%d" leaves it.
 void skip_non_number(std::FILE* in);
 
-// The whole dialogue: opens INDEX, reads the catalogue, prints the banner and
-// the listing to `out`, and asks on `out` for an entry number read from `in`
-// until one in range is given. Returns 0 with the number in *number, or 1
-// after printing an error message.
-int select_entry(std::FILE* in, std::FILE* out, int* number);
+// Opens INDEX (a regular file; anything else is refused without waiting on
+// it), reads every record the count names and closes it. Returns 0 with the
+// catalogue, or 1 after printing an error message to `errors`.
+int read_catalogue(const Messages& errors, Catalogue* catalogue);
 
-// Opens INDEX again, reads records 0 to `number` and decodes the last one.
-// Returns 0 with the entry, or 1 after printing an error message to `out`.
+// The decoded entry `number` (1 to catalogue.entries).
+IndexEntry catalogue_entry(const Catalogue& catalogue, int number);
+
+// The whole dialogue: reads the catalogue into *catalogue, prints the banner
+// and the listing to `out`, and asks on `out` for an entry number read from
+// `in` until one in range is given. Returns 0 with the number in *number,
+// or 1 after printing an error message.
+int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* number);
+
+// Reads the catalogue and decodes entry `number`. Returns 0 with the entry,
+// or 1 after printing an error message to `out`.
 int read_entry(int number, std::FILE* out, IndexEntry* entry);
 
 }  // namespace folva

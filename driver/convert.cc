@@ -62,14 +62,14 @@ bool count_lines(const IndexEntry& entry, std::uint64_t* lines) {
 }
 
 ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                           std::FILE* text) {
+                           OutputFile* text) {
   // Whole blocks read as one run of bytes, since a batch of lines spans them.
   std::vector<unsigned char> buffer(kBlocksPerRead * sizeof(SampleBlock));
   unsigned char* const input = buffer.data();
   std::vector<char> output(kOutputSize);
-  char* const output_begin = output.data();
-  char* const output_end = output_begin + kOutputSize;
-  char* p = output_begin;
+  char* const buffer_begin = output.data();
+  char* const buffer_end = buffer_begin + kOutputSize;
+  char* p = buffer_begin;
 
   double x = entry.start;
   std::uint64_t remaining = lines;
@@ -85,11 +85,11 @@ ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FI
     }
     // As many lines at a time as surely fit in the rest of the buffer.
     for (std::size_t done = 0; done < due;) {
-      std::size_t room = static_cast<std::size_t>(output_end - p) / kMaxLineSize;
+      std::size_t room = static_cast<std::size_t>(buffer_end - p) / kMaxLineSize;
       if (room == 0) {
-        const auto size = static_cast<std::size_t>(p - output_begin);
-        if (std::fwrite(output_begin, 1, size, text) != size) return ConvertStatus::kWriteError;
-        p = output_begin;
+        const auto size = static_cast<std::size_t>(p - buffer_begin);
+        if (!output_write(text, buffer_begin, size)) return ConvertStatus::kWriteError;
+        p = buffer_begin;
         room = kOutputSize / kMaxLineSize;
       }
       const std::size_t count = due - done < room ? due - done : room;
@@ -98,11 +98,9 @@ ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FI
     }
     remaining -= due;
   }
-  const auto size = static_cast<std::size_t>(p - output_begin);
-  if (size > 0 && std::fwrite(output_begin, 1, size, text) != size) {
-    return ConvertStatus::kWriteError;
-  }
-  return std::fflush(text) == 0 ? ConvertStatus::kDone : ConvertStatus::kWriteError;
+  const auto size = static_cast<std::size_t>(p - buffer_begin);
+  if (size > 0 && !output_write(text, buffer_begin, size)) return ConvertStatus::kWriteError;
+  return ConvertStatus::kDone;
 }
 
 }  // namespace folva

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
+#include "platform/platform.h"
 
 namespace folva {
 
@@ -61,7 +62,17 @@ enum class ConvertStatus {
 // samples from `data` in whole blocks, never more blocks than the range
 // needs. Reports nothing itself: the caller names the file that failed.
 ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                           std::FILE* text);
+                           OutputFile* text);
+
+// Converts entry `number` (1 to catalogue.entries) into NAME.txt. The table
+// is written to a temporary file that replaces NAME.txt only when complete,
+// so that a failure or an interruption leaves the older table as it was;
+// a name that is one of the catalogue's own files is refused. With
+// `progress` (the dialogue's output) " Converting Data ..." is printed there
+// once the table is started. Returns 0 with the table's line count, or 1
+// after printing the failure's message to `errors`.
+int convert_entry(const Catalogue& catalogue, int number, const Messages& errors,
+                  std::FILE* progress, std::uint64_t* lines);
 
 // The whole job: the dialogue on `in` and `out`, then the conversion of the
 // chosen entry. Returns the exit status, 0 after a completed conversion and

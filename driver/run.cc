@@ -1,90 +1,110 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/entry_check.h"
 #include "platform/platform.h"
 
 namespace folva {
 namespace {
 
-// Closes a text file that could not be completed and removes it, so that no
-// half-written table is ever left behind.
-void discard_text(std::FILE* text, const std::string& text_name) {
-  std::fclose(text);
-  std::remove(text_name.c_str());
+// Prints the message for a state found before anything was written.
+int refuse(const EntryInfo& info, const Messages& errors) {
+  std::fprintf(errors.file, "%s%s", problem_message(info).c_str(), errors.eol);
+  return 1;
+}
+
+// True when the table's name is one of the catalogue's own files: INDEX
+// or the data file of any entry, which a table must never replace.
+bool names_a_catalogue_file(const Catalogue& catalogue, const std::string& text_name) {
+  if (same_file_name(text_name, kIndexFileName)) return true;
+  for (const IndexRecord& record : catalogue.records) {
+    if (same_file_name(text_name, decode_entry(record).name)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-int run(std::FILE* in, std::FILE* out) {
-  int number = 0;
-  if (select_entry(in, out, &number) != 0) return 1;
-  IndexEntry entry;
-  if (read_entry(number, out, &entry) != 0) return 1;
-
+int convert_entry(const Catalogue& catalogue, int number, const Messages& errors,
+                  std::FILE* progress, std::uint64_t* lines) {
+  EntryInfo info;
+  info.entry = catalogue_entry(catalogue, number);
+  const IndexEntry& entry = info.entry;
   const std::string& data_name = entry.name;
   if (!is_plain_file_name(data_name)) {
-    std::fprintf(out, "Error: The data name '%s' is not a file name in this directory\r\n",
-                 data_name.c_str());
-    return 1;
+    info.state = DataState::kNotFileName;
+    return refuse(info, errors);
   }
   const std::string text_name = data_name + ".txt";
+  if (names_a_catalogue_file(catalogue, text_name)) {
+    std::fprintf(errors.file, "Error: The file '%s' is listed in '%s' and is not overwritten%s",
+                 text_name.c_str(), kIndexFileName, errors.eol);
+    return 1;
+  }
 
   std::FILE* data = open_input(data_name.c_str());
   if (data == nullptr) {
-    std::fprintf(out, "Error: Could not open the file '%s'\r\n", data_name.c_str());
-    return 1;
+    info.state = DataState::kMissing;
+    return refuse(info, errors);
   }
-
-  std::uint64_t lines = 0;
-  if (!count_lines(entry, &lines)) {
-    std::fprintf(out, "Error: The entry for the file '%s' has a step of 0 and never ends\r\n",
-                 data_name.c_str());
+  if (!count_lines(entry, &info.lines)) {
+    info.state = DataState::kStepZero;
     std::fclose(data);
-    return 1;
+    return refuse(info, errors);
   }
   std::uint64_t size = 0;
-  if (regular_file_size(data, &size) && size / 2 < lines) {
-    std::fprintf(out, "Error: The file '%s' holds %llu samples, fewer than the %llu needed\r\n",
-                 data_name.c_str(), static_cast<unsigned long long>(size / 2),
-                 static_cast<unsigned long long>(lines));
+  if (regular_file_size(data, &size) && size / 2 < info.lines) {
+    info.samples = size / 2;
+    info.state = DataState::kTooShort;
+    std::fclose(data);
+    return refuse(info, errors);
+  }
+
+  OutputFile text;
+  if (!output_begin(text_name.c_str(), &text)) {
+    std::fprintf(errors.file, "Error: Could not open the file '%s'%s", text_name.c_str(),
+                 errors.eol);
     std::fclose(data);
     return 1;
   }
-
-  std::FILE* text = create_output(text_name.c_str());
-  if (text == nullptr) {
-    std::fprintf(out, "Error: Could not open the file '%s'\r\n", text_name.c_str());
-    std::fclose(data);
-    return 1;
+  if (progress != nullptr) {
+    std::fputs(" Converting Data ...\r\n", progress);
+    std::fflush(progress);
   }
-  std::setvbuf(text, nullptr, _IONBF, 0);  // convert_scan writes in large blocks itself
-
-  std::fputs(" Converting Data ...\r\n", out);
-  std::fflush(out);
-  const ConvertStatus status = convert_scan(entry, lines, data, text);
+  const ConvertStatus status = convert_scan(entry, info.lines, data, &text);
   std::fclose(data);
+  if (status != ConvertStatus::kDone) output_discard(&text);
   switch (status) {
     case ConvertStatus::kDone:
       break;
     case ConvertStatus::kDataShort:
-      std::fprintf(out, "Error: The file '%s' ended before the last sample of the range\r\n",
-                   data_name.c_str());
-      discard_text(text, text_name);
+      std::fprintf(errors.file, "Error: The file '%s' ended before the last sample of the range%s",
+                   data_name.c_str(), errors.eol);
       return 1;
     case ConvertStatus::kDataReadError:
-      std::fprintf(out, "Error: Could not read the file '%s'\r\n", data_name.c_str());
-      discard_text(text, text_name);
+      std::fprintf(errors.file, "Error: Could not read the file '%s'%s", data_name.c_str(),
+                   errors.eol);
       return 1;
     case ConvertStatus::kWriteError:
-      std::fprintf(out, "Error: Could not write the file '%s'\r\n", text_name.c_str());
-      discard_text(text, text_name);
+      std::fprintf(errors.file, "Error: Could not write the file '%s'%s", text_name.c_str(),
+                   errors.eol);
       return 1;
   }
-  if (std::fclose(text) != 0) {
-    std::fprintf(out, "Error: Could not write the file '%s'\r\n", text_name.c_str());
-    std::remove(text_name.c_str());
+  if (!output_commit(&text)) {
+    std::fprintf(errors.file, "Error: Could not write the file '%s'%s", text_name.c_str(),
+                 errors.eol);
     return 1;
   }
+  *lines = info.lines;
+  return 0;
+}
+
+int run(std::FILE* in, std::FILE* out) {
+  Catalogue catalogue;
+  int number = 0;
+  if (select_entry(in, out, &catalogue, &number) != 0) return 1;
+  std::uint64_t lines = 0;
+  if (convert_entry(catalogue, number, {out, "\r\n"}, out, &lines) != 0) return 1;
   std::fputs("... Finished.\r\n", out);
   return 0;
 }

@@ -135,7 +135,8 @@ DialogueRun run_select_entry(const std::string& typed) {
   DialogueRun run;
   std::FILE* in = input_stream(typed);
   Capture out;
-  run.status = folva::select_entry(in, out.stream, &run.number);
+  folva::Catalogue catalogue;
+  run.status = folva::select_entry(in, out.stream, &catalogue, &run.number);
   std::fclose(in);
   run.out = out.finish();
   return run;

@@ -4,32 +4,95 @@
 #ifndef FOLVA_PLATFORM_PLATFORM_H_
 #define FOLVA_PLATFORM_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace folva {
 
-// Prepares the standard streams: on Windows standard output is switched to
-// binary mode so that the CR LF the program writes is never doubled.
+// How the command-line modes end their lines, as the platform's own tools
+// do (the tables and the dialogue always use CR LF).
+extern const char kLineEnd[];
+
+// Prepares the process before anything else runs: standard descriptors that
+// are closed are opened on the null device (so that no file the program
+// opens can take their place); a file size limit makes a write fail
+// instead of ending the process; the interrupting signals (Ctrl-C) remove a
+// table's temporary file before they take their usual effect; on Windows
+// standard output and standard error are switched to binary mode so that
+// the CR LF the program writes is never doubled.
 void platform_init();
 
-// Opens an existing file by a name relative to the working directory for
-// reading in binary mode. A directory does not count as a file (it cannot be
-// opened as one on Windows, and is refused the same way elsewhere).
+// Opens an existing regular file (a link to one is fine) by a name relative
+// to the working directory for reading in binary mode. A directory, a FIFO,
+// a device or a socket is refused at once, without blocking.
 std::FILE* open_input(const char* name);
-
-// Creates or empties a file for writing, in binary mode: every byte written
-// reaches the file unchanged.
-std::FILE* create_output(const char* name);
 
 // The size in bytes of an open regular file; false when the file is not a
 // regular file or its size cannot be learnt.
 bool regular_file_size(std::FILE* file, std::uint64_t* size);
 
+// What a name in the working directory is, seen without opening it.
+enum class FileKind {
+  kMissing,  // nothing by that name
+  kRegular,  // a regular file that can be read (*size is set)
+  kOther,    // a directory, a device, a FIFO, or a file that cannot be read
+};
+FileKind inspect_file(const char* name, std::uint64_t* size);
+
 // True when `name` names a file in the working directory and nothing else:
 // no directory separator, no drive, no device.
 bool is_plain_file_name(const std::string& name);
+
+// True when two plain names name the same directory entry (on Windows the
+// file system ignores the case of letters).
+bool same_file_name(const std::string& a, const std::string& b);
+
+// A file being written in place of `target`. The bytes go to a new
+// temporary file in the same directory, which output_commit renames over
+// the target only when it is complete: until then the target, whatever it
+// is (an older table, a link), stays untouched, and a link named like the
+// target is replaced, never written through. Where the directory refuses
+// new files but the target is a writable regular file of its own, the
+// target is emptied and written in place instead (in_place).
+//
+// States: output_begin -> live (registered, so that an interrupting signal
+// removes the temporary file, or empties an in-place target) ->
+// output_commit (renamed into place) or output_discard (removed); either
+// leaves it closed and unregistered.
+struct OutputFile {
+  std::intptr_t handle = -1;  // descriptor or HANDLE
+  std::string target;
+  std::string temporary;  // the temporary file's name; empty while it has none
+  bool in_place = false;
+};
+
+// Creates the temporary file for `target`; false when no file can be
+// written for it (then nothing was changed).
+bool output_begin(const char* target, OutputFile* file);
+
+// Writes the whole buffer at the end of what was written; false on failure.
+bool output_write(OutputFile* file, const char* data, std::size_t size);
+
+// Writes the whole buffer at `offset`; safe from several threads at once
+// on ranges that do not overlap.
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size);
+
+// Reserves `size` bytes for the file where the file system does so cheaply
+// (without writing zeros); returns false, harmlessly, where it does not.
+bool output_reserve(OutputFile* file, std::uint64_t size);
+
+// Makes the file exactly `size` bytes long.
+bool output_set_size(OutputFile* file, std::uint64_t size);
+
+// Closes the file and gives it the target's name, keeping the permission
+// bits of the file it replaces. False when that failed; then the file was
+// discarded and the target is as it was.
+bool output_commit(OutputFile* file);
+
+// Closes and removes the temporary file (an in-place target is left empty).
+void output_discard(OutputFile* file);
 
 // True when standard output is an interactive console or terminal.
 bool stdout_is_console();

@@ -1,27 +1,230 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 
 #include "platform/platform.h"
 
 namespace folva {
 
-void platform_init() {}
+const char kLineEnd[] = "\n";
 
-std::FILE* open_input(const char* name) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return nullptr;
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
+namespace {
+
+// The signals that end a run early and must not leave a temporary file.
+constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The one output being written, as the signal handler sees it. The name is
+// filled in before the kind says it is there, and only the main thread
+// changes either.
+enum LiveKind : int { kLiveNone = 0, kLiveNamed = 1, kLiveInPlace = 2 };
+constexpr std::size_t kLiveNameSize = 64;
+char g_live_name[kLiveNameSize];
+volatile std::sig_atomic_t g_live_kind = kLiveNone;
+volatile std::sig_atomic_t g_live_fd = -1;
+
+// Empties a file; when even that fails there is nothing more to do.
+void empty_file(int fd) {
+  if (ftruncate(fd, 0) != 0) return;
 }
 
-std::FILE* create_output(const char* name) { return std::fopen(name, "wb"); }
+extern "C" void remove_live_output(int signal_number) {
+  const int saved_errno = errno;
+  if (g_live_kind == kLiveNamed) {
+    unlink(g_live_name);
+  } else if (g_live_kind == kLiveInPlace) {
+    // An in-place table cannot be kept; an empty one is never mistaken for
+    // a complete one.
+    empty_file(g_live_fd);
+  }
+  g_live_kind = kLiveNone;
+  // The default action, taken when the handler returns, ends the process
+  // the way the signal always does, so the exit status still tells.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  raise(signal_number);
+  errno = saved_errno;
+}
+
+void set_live_named(const std::string& name) {
+  if (name.size() >= kLiveNameSize) return;  // plain names are far shorter
+  std::memcpy(g_live_name, name.c_str(), name.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_live_kind = kLiveNamed;
+}
+
+void set_live_in_place(int fd) {
+  g_live_fd = fd;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_live_kind = kLiveInPlace;
+}
+
+void clear_live() {
+  g_live_kind = kLiveNone;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// The standard descriptors that are closed get the null device, so that
+// the next file opened cannot become standard input or output.
+void fill_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+void install_signal_handlers() {
+  for (int signal_number : kInterruptingSignals) {
+    struct sigaction old {};
+    if (sigaction(signal_number, nullptr, &old) != 0) continue;
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    if (old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_live_output;
+    sigemptyset(&action.sa_mask);
+    for (int other : kInterruptingSignals) sigaddset(&action.sa_mask, other);
+    sigaction(signal_number, &action, nullptr);
+  }
+  // A file size limit makes the write fail with EFBIG, an ordinary error.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+// Opens without blocking (a FIFO with no writer would block), makes sure
+// the file is regular, then returns to blocking reads.
+int open_regular(const char* name, int flags) {
+  const int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  const int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status == -1 ||
+      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = write(fd, data, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    data += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// A name for the temporary file that shows what it is, unique enough that
+// O_EXCL rarely has to try again.
+std::string temporary_name(const std::string& target, unsigned attempt) {
+  static unsigned counter = 0;
+  const auto now =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const unsigned long long mix = (now * 0x9E3779B97F4A7C15ull) ^
+                                 (static_cast<unsigned long long>(getpid()) << 20) ^
+                                 (static_cast<unsigned long long>(counter++) << 8) ^ attempt;
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  const std::size_t base = target.rfind('/') + 1;  // 0 when there is no directory
+  std::string name = target.substr(0, base) + "." + target.substr(base) + ".";
+  unsigned long long rest = mix;
+  for (int i = 0; i < 6; ++i) {
+    name += kDigits[rest % 36];
+    rest /= 36;
+  }
+  return name;
+}
+
+constexpr unsigned kNameAttempts = 100;
+constexpr mode_t kDefaultMode = 0666;  // less the umask
+
+#ifdef __linux__
+// A file with no name until it is complete, so that not even a crash
+// leaves a temporary file behind. Its name is given through /proc, which
+// needs no privilege (AT_EMPTY_PATH does).
+constexpr char kProcFdDir[] = "/proc/self/fd/";
+
+int open_unnamed(const std::string& target) {
+  if (access(kProcFdDir, X_OK) != 0) return -1;
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  return open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kDefaultMode);
+}
+
+bool link_unnamed(int fd, const std::string& name) {
+  const std::string path = kProcFdDir + std::to_string(fd);
+  return linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+#else
+int open_unnamed(const std::string&) { return -1; }
+bool link_unnamed(int, const std::string&) { return false; }
+#endif
+
+int open_named(const std::string& target, std::string* name) {
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    *name = temporary_name(target, attempt);
+    set_live_named(*name);
+    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kDefaultMode);
+    if (fd >= 0) return fd;
+    clear_live();
+    if (errno != EEXIST) break;
+  }
+  name->clear();
+  return -1;
+}
+
+// The directory refuses new files: the target itself is written, but only
+// when it is a regular file with no other name (a hard link would carry
+// the table to another file).
+int open_in_place(const char* target) {
+  const int fd = open_regular(target, O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_nlink != 1) {
+    close(fd);
+    return -1;
+  }
+  set_live_in_place(fd);
+  if (ftruncate(fd, 0) != 0) {
+    clear_live();
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int fd_of(const OutputFile* file) { return static_cast<int>(file->handle); }
+
+}  // namespace
+
+void platform_init() {
+  fill_standard_descriptors();
+  install_signal_handlers();
+}
+
+std::FILE* open_input(const char* name) {
+  const int fd = open_regular(name, O_RDONLY);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
 
 bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   struct stat info;
@@ -30,7 +233,133 @@ bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   return true;
 }
 
+FileKind inspect_file(const char* name, std::uint64_t* size) {
+  struct stat info;
+  if (stat(name, &info) != 0) return errno == ENOENT ? FileKind::kMissing : FileKind::kOther;
+  if (!S_ISREG(info.st_mode) || info.st_size < 0 || access(name, R_OK) != 0) {
+    return FileKind::kOther;
+  }
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return FileKind::kRegular;
+}
+
 bool is_plain_file_name(const std::string& name) { return name.find('/') == std::string::npos; }
+
+bool same_file_name(const std::string& a, const std::string& b) { return a == b; }
+
+bool output_begin(const char* target, OutputFile* file) {
+  file->target = target;
+  file->temporary.clear();
+  file->in_place = false;
+  file->handle = -1;
+  struct stat info;
+  const bool exists = lstat(target, &info) == 0;
+  // A directory cannot be replaced by a table, and a table its owner made
+  // read-only is not replaced behind the owner's back.
+  if (exists && (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && access(target, W_OK) != 0))) {
+    return false;
+  }
+  int fd = open_unnamed(file->target);
+  if (fd < 0) fd = open_named(file->target, &file->temporary);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && exists &&
+      S_ISREG(info.st_mode)) {
+    fd = open_in_place(target);
+    file->in_place = fd >= 0;
+  }
+  if (fd < 0) return false;
+  file->handle = fd;
+  return true;
+}
+
+bool output_write(OutputFile* file, const char* data, std::size_t size) {
+  return write_all(fd_of(file), data, size);
+}
+
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = pwrite(fd_of(file), data, size, static_cast<off_t>(offset));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    data += wrote;
+    size -= static_cast<std::size_t>(wrote);
+    offset += static_cast<std::uint64_t>(wrote);
+  }
+  return true;
+}
+
+bool output_reserve(OutputFile* file, std::uint64_t size) {
+#ifdef __linux__
+  // Only where reserving allocates extents without writing zeros (tmpfs,
+  // for one, fills the pages).
+  struct statfs info;
+  if (fstatfs(fd_of(file), &info) != 0) return false;
+  const auto type = static_cast<unsigned long>(info.f_type);
+  if (type != EXT4_SUPER_MAGIC && type != XFS_SUPER_MAGIC && type != BTRFS_SUPER_MAGIC) {
+    return false;
+  }
+  return fallocate(fd_of(file), 0, 0, static_cast<off_t>(size)) == 0;
+#else
+  (void)file;
+  (void)size;
+  return false;
+#endif
+}
+
+bool output_set_size(OutputFile* file, std::uint64_t size) {
+  return ftruncate(fd_of(file), static_cast<off_t>(size)) == 0;
+}
+
+bool output_commit(OutputFile* file) {
+  const int fd = fd_of(file);
+  file->handle = -1;
+  if (file->in_place) {
+    const bool closed = close(fd) == 0;
+    clear_live();
+    return closed;
+  }
+  // The table keeps the permission bits of the one it replaces.
+  struct stat info;
+  if (lstat(file->target.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      fchmod(fd, info.st_mode & 07777) != 0) {
+    close(fd);
+    if (!file->temporary.empty()) unlink(file->temporary.c_str());
+    clear_live();
+    return false;
+  }
+  if (file->temporary.empty()) {
+    // The unnamed file gets a temporary name first, since linking cannot
+    // replace an existing name; the rename below then can.
+    for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+      file->temporary = temporary_name(file->target, attempt);
+      set_live_named(file->temporary);
+      if (link_unnamed(fd, file->temporary)) break;
+      clear_live();
+      const bool taken = errno == EEXIST;
+      file->temporary.clear();
+      if (!taken) break;
+    }
+    if (file->temporary.empty()) {
+      close(fd);
+      return false;
+    }
+  }
+  const bool ok = close(fd) == 0 && rename(file->temporary.c_str(), file->target.c_str()) == 0;
+  if (!ok) unlink(file->temporary.c_str());
+  clear_live();
+  file->temporary.clear();
+  return ok;
+}
+
+void output_discard(OutputFile* file) {
+  const int fd = fd_of(file);
+  file->handle = -1;
+  if (fd < 0) return;
+  if (file->in_place) empty_file(fd);
+  close(fd);
+  if (!file->temporary.empty()) unlink(file->temporary.c_str());
+  clear_live();
+  file->temporary.clear();
+}
 
 bool stdout_is_console() { return isatty(STDOUT_FILENO) == 1; }
 

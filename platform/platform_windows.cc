@@ -3,11 +3,17 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cctype>
+#include <csignal>
+#include <cstring>
 
 #include "platform/platform.h"
 
 namespace folva {
+
+const char kLineEnd[] = "\r\n";
+
 namespace {
 
 // Names that Windows maps to devices whatever extension follows them
@@ -30,13 +36,91 @@ bool is_device_name(const std::string& name) {
          number == '\xb3';
 }
 
+// The one output being written, as the console control handler (which
+// Windows runs on a thread of its own) sees it.
+constexpr std::size_t kLiveNameSize = 64;
+char g_live_name[kLiveNameSize];
+std::atomic<HANDLE> g_live_in_place{INVALID_HANDLE_VALUE};
+std::atomic<bool> g_live_named{false};
+
+void set_live_named(const std::string& name) {
+  if (name.size() >= kLiveNameSize) return;
+  std::memcpy(g_live_name, name.c_str(), name.size() + 1);
+  g_live_named = true;
+}
+
+void clear_live() {
+  g_live_named = false;
+  g_live_in_place = INVALID_HANDLE_VALUE;
+}
+
+// Ctrl-C, Ctrl-Break and the closing of the console window: the temporary
+// file goes (it was opened for shared deletion, so it vanishes when the
+// process ends), then the default handler ends the process.
+BOOL WINAPI remove_live_output(DWORD) {
+  if (g_live_named) DeleteFileA(g_live_name);
+  const HANDLE in_place = g_live_in_place;
+  if (in_place != INVALID_HANDLE_VALUE) {
+    FILE_END_OF_FILE_INFO end{};
+    SetFileInformationByHandle(in_place, FileEndOfFileInfo, &end, sizeof end);
+  }
+  return FALSE;
+}
+
+HANDLE handle_of(const OutputFile* file) { return reinterpret_cast<HANDLE>(file->handle); }
+
+constexpr unsigned kNameAttempts = 100;
+
+std::string temporary_name(const std::string& target, unsigned attempt) {
+  static unsigned counter = 0;
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  unsigned long long rest =
+      (static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull) ^
+      (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
+      (static_cast<unsigned long long>(counter++) << 8) ^ attempt;
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  const std::size_t base = target.find_last_of("/\\") + 1;  // 0 when there is no directory
+  std::string name = target.substr(0, base) + "." + target.substr(base) + ".";
+  for (int i = 0; i < 6; ++i) {
+    name += kDigits[rest % 36];
+    rest /= 36;
+  }
+  return name;
+}
+
+bool is_regular_handle(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
 }  // namespace
 
-void platform_init() { _setmode(_fileno(stdout), _O_BINARY); }
+void platform_init() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  SetConsoleCtrlHandler(remove_live_output, TRUE);
+}
 
-std::FILE* open_input(const char* name) { return std::fopen(name, "rb"); }
-
-std::FILE* create_output(const char* name) { return std::fopen(name, "wb"); }
+std::FILE* open_input(const char* name) {
+  // Opened by hand first so that a pipe or a device is refused before the
+  // C library could wait on it.
+  const HANDLE probe = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool regular = is_regular_handle(probe) && GetFileInformationByHandle(probe, &info) &&
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!regular) {
+    CloseHandle(probe);
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(probe), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(probe);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "rb");
+  if (file == nullptr) _close(fd);
+  return file;
+}
 
 bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   struct _stat64 info;
@@ -47,8 +131,142 @@ bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   return true;
 }
 
+FileKind inspect_file(const char* name, std::uint64_t* size) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::kMissing
+                                                                          : FileKind::kOther;
+  }
+  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return FileKind::kOther;
+  }
+  *size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return FileKind::kRegular;
+}
+
 bool is_plain_file_name(const std::string& name) {
   return name.find_first_of("/\\:") == std::string::npos && !is_device_name(name);
+}
+
+bool same_file_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool output_begin(const char* target, OutputFile* file) {
+  file->target = target;
+  file->temporary.clear();
+  file->in_place = false;
+  file->handle = -1;
+  const DWORD attributes = GetFileAttributesA(target);
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                               FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return false;
+  }
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = temporary_name(file->target, attempt);
+    set_live_named(name);
+    const HANDLE handle =
+        CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      file->temporary = name;
+      file->handle = reinterpret_cast<std::intptr_t>(handle);
+      return true;
+    }
+    const DWORD error = GetLastError();
+    clear_live();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+    if (error != ERROR_ACCESS_DENIED || !exists) return false;
+    break;
+  }
+  // The directory refuses new files: the existing table is written in place.
+  const HANDLE handle = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!is_regular_handle(handle) || !GetFileInformationByHandle(handle, &info) ||
+      info.nNumberOfLinks != 1 || !SetEndOfFile(handle)) {
+    CloseHandle(handle);
+    return false;
+  }
+  g_live_in_place = handle;
+  file->in_place = true;
+  file->handle = reinterpret_cast<std::intptr_t>(handle);
+  return true;
+}
+
+bool output_write(OutputFile* file, const char* data, std::size_t size) {
+  constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
+    DWORD wrote = 0;
+    if (!WriteFile(handle_of(file), data, chunk, &wrote, nullptr) || wrote == 0) return false;
+    data += wrote;
+    size -= wrote;
+  }
+  return true;
+}
+
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size) {
+  constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD wrote = 0;
+    if (!WriteFile(handle_of(file), data, chunk, &wrote, &at) || wrote == 0) return false;
+    data += wrote;
+    size -= wrote;
+    offset += wrote;
+  }
+  return true;
+}
+
+bool output_reserve(OutputFile*, std::uint64_t) { return false; }
+
+bool output_set_size(OutputFile* file, std::uint64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+bool output_commit(OutputFile* file) {
+  const HANDLE handle = handle_of(file);
+  file->handle = -1;
+  const bool closed = CloseHandle(handle) != 0;
+  if (file->in_place) {
+    clear_live();
+    return closed;
+  }
+  const bool ok = closed && MoveFileExA(file->temporary.c_str(), file->target.c_str(),
+                                        MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!ok) DeleteFileA(file->temporary.c_str());
+  clear_live();
+  file->temporary.clear();
+  return ok;
+}
+
+void output_discard(OutputFile* file) {
+  const HANDLE handle = handle_of(file);
+  file->handle = -1;
+  if (file->in_place) {
+    FILE_END_OF_FILE_INFO end{};
+    SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end);
+  }
+  CloseHandle(handle);
+  if (!file->temporary.empty()) DeleteFileA(file->temporary.c_str());
+  clear_live();
+  file->temporary.clear();
 }
 
 bool stdout_is_console() {

@@ -285,6 +285,39 @@ TEST(EndToEnd, EmptyRangeGivesAnEmptyTableAndReplacesAnOldOne) {
   EXPECT_EQ(read_file(dir.path / "AB12.txt"), "  5.00\t 65536\r\n");
 }
 
+// A failure after the data file was opened keeps the older table, leaves
+// no temporary file, and a table is never written over another entry's
+// data file (the case of letters aside on Windows).
+TEST(EndToEnd, FailuresKeepTheOlderTableAndCatalogueFilesAreNeverReplaced) {
+  const std::string old_table = "an older table\r\n";
+  {
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index_bytes({{"AB12", 10000, 10100, 20}}));
+    write_file(dir.path / "AB12", sample_bytes(ramp(3)));
+    write_file(dir.path / "AB12.txt", old_table);
+    const auto result = run_program(dir.path, "1\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir.path / "AB12.txt"), old_table);
+    EXPECT_EQ(folva_test::list_dir(dir.path),
+              (std::vector<std::string>{"AB12", "AB12.txt", "INDEX"}));
+  }
+  {
+    ScratchDir dir;
+    const std::string other = sample_bytes(ramp(5));
+    write_file(dir.path / "INDEX",
+               index_bytes({{"X", 10000, 10100, 20}, {"X.txt", 10000, 10100, 20}}));
+    write_file(dir.path / "X", sample_bytes(ramp(5)));
+    write_file(dir.path / "X.txt", other);
+    const auto result = run_program(dir.path, "1\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(ends_with(
+        result.out, "Error: The file 'X.txt' is listed in 'INDEX' and is not overwritten\r\n"))
+        << result.out;
+    EXPECT_EQ(read_file(dir.path / "X.txt"), other);
+    EXPECT_EQ(folva_test::list_dir(dir.path), (std::vector<std::string>{"INDEX", "X", "X.txt"}));
+  }
+}
+
 // The committed sample is exactly what the project's generator writes.
 TEST(Sample, MatchesItsGenerator) {
   ScratchDir dir;

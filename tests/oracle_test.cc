@@ -128,13 +128,12 @@ class Sampler {
       sampler->samples(xs.size(), sampler->uniform(0, 1) * 200);
   folva_test::write_file(dir / "SCAN", folva_test::sample_bytes(samples));
   std::FILE* data = std::fopen((dir / "SCAN").string().c_str(), "rb");
-  std::FILE* text = std::fopen((dir / "SCAN.txt").string().c_str(), "wb");
-  if (data == nullptr || text == nullptr)
+  folva::OutputFile text;
+  if (data == nullptr || !folva::output_begin((dir / "SCAN.txt").string().c_str(), &text))
     return ::testing::AssertionFailure() << "cannot open the files";
-  const folva::ConvertStatus status = folva::convert_scan(entry, lines, data, text);
+  const folva::ConvertStatus status = folva::convert_scan(entry, lines, data, &text);
   std::fclose(data);
-  std::fclose(text);
-  if (status != folva::ConvertStatus::kDone) {
+  if (status != folva::ConvertStatus::kDone || !folva::output_commit(&text)) {
     return ::testing::AssertionFailure() << describe(range) << ": convert_scan failed";
   }
   const std::string expected = oracle_table(xs, samples);

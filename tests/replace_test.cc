@@ -1,0 +1,449 @@
+// The table replaces NAME.txt only when complete, and nothing but the table
+// is ever written: links named like the table, the catalogue's own files,
+// FIFOs, closed standard descriptors, read-only directories, interrupting
+// signals at fixed points of a run, and readers racing several runs. Each
+// case checks the older table's bytes, the victim's bytes and the
+// directory listing afterwards. POSIX only: links, FIFOs and signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace fs = std::filesystem;
+using folva_test::EntrySpec;
+using folva_test::index_bytes;
+using folva_test::list_dir;
+using folva_test::ramp;
+using folva_test::read_file;
+using folva_test::sample_bytes;
+using folva_test::ScratchDir;
+using folva_test::write_file;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kDeadline = std::chrono::seconds(20);
+const std::string kOldTable = "an older table\r\n";
+const char kFinished[] = " Converting Data ...\r\n... Finished.\r\n";
+
+struct Spawn {
+  std::string input;         // the whole standard input
+  bool close_stdin = false;  // start with descriptor 0 closed instead
+  int stdout_fd = -1;        // standard output on this descriptor (else a file)
+  bool as_nobody = false;    // drop root, so that permissions apply
+  rlim_t file_limit = RLIM_INFINITY;
+  std::vector<std::string> args;
+};
+
+Spawn typed(const std::string& input) {
+  Spawn spawn;
+  spawn.input = input;
+  return spawn;
+}
+
+struct Outcome {
+  int status = -1;  // exit status, 128 + signal, or -1 when the deadline passed
+  std::string out;
+};
+
+// Starts the built program in `dir`; standard output goes to `out_path`
+// unless the spawn names a descriptor.
+pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
+  write_file(io / "stdin", spawn.input);
+  const std::string in_path = (io / "stdin").string();
+  const std::string out_path = (io / "stdout").string();
+  const std::string dir_path = dir.string();
+  std::vector<std::string> words = {FOLVA_EXE};
+  words.insert(words.end(), spawn.args.begin(), spawn.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int in = open(in_path.c_str(), O_RDONLY);
+  const int out = spawn.stdout_fd >= 0 ? spawn.stdout_fd
+                                       : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const struct rlimit limit = {spawn.file_limit, spawn.file_limit};
+  if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+      chdir(dir_path.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    _exit(126);
+  }
+  if (spawn.close_stdin) close(STDIN_FILENO);
+  if (spawn.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  // Whatever the test runner ignores, the program starts with the defaults.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+int wait_for(pid_t pid) {
+  const auto deadline = Clock::now() + kDeadline;
+  int raw = 0;
+  while (waitpid(pid, &raw, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &raw, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+}
+
+Outcome run(const fs::path& dir, const Spawn& spawn) {
+  ScratchDir io;
+  Outcome outcome;
+  outcome.status = wait_for(start(dir, spawn, io.path));
+  outcome.out = read_file(io.path / "stdout");
+  return outcome;
+}
+
+std::string one_entry_output(const std::string& name) {
+  std::string field = name;
+  field.resize(8, ' ');
+  return folva_test::one_entry_dialogue(field);
+}
+
+// The catalogue of one entry D (start 10.000, step 0.020, `lines` lines)
+// with its data file.
+void one_entry_catalogue(const fs::path& dir, std::uint32_t lines) {
+  write_file(dir / "INDEX", index_bytes({{"D", 10000, 10000 + 20 * lines, 20}}));
+  write_file(dir / "D", sample_bytes(ramp(lines)));
+}
+
+// The table the program writes for one_entry_catalogue(dir, 5).
+const std::string kFiveLines =
+    " 10.00\t     0\r\n 10.02\t     5\r\n 10.04\t    21\r\n 10.06\t    48\r\n 10.08\t    86\r\n";
+
+// A name like D.txt given to something else, and what must hold after
+// converting D over it.
+struct LinkCase {
+  const char* what;
+  std::function<void(const fs::path& dir, const fs::path& outside)> arrange;
+  std::function<void(const fs::path& dir, const fs::path& outside)> check;
+};
+
+TEST(Replace, LinksNamedLikeTheTableAreReplacedNeverWrittenThrough) {
+  const std::string index = index_bytes({{"D", 10000, 10100, 20}});
+  const std::string data = sample_bytes(ramp(5));
+  const std::string victim = "a file that is not a table\n";
+  const LinkCase cases[] = {
+      {"symlink to the data file", [](auto& dir, auto&) { fs::create_symlink("D", dir / "D.txt"); },
+       [&](auto& dir, auto&) { EXPECT_EQ(read_file(dir / "D"), data); }},
+      {"symlink to INDEX", [](auto& dir, auto&) { fs::create_symlink("INDEX", dir / "D.txt"); },
+       [&](auto& dir, auto&) { EXPECT_EQ(read_file(dir / "INDEX"), index); }},
+      {"hard link to the data file",
+       [](auto& dir, auto&) { fs::create_hard_link(dir / "D", dir / "D.txt"); },
+       [&](auto& dir, auto&) { EXPECT_EQ(read_file(dir / "D"), data); }},
+      {"symlink outside",
+       [&](auto& dir, auto& outside) {
+         write_file(outside / "victim", victim);
+         fs::create_symlink(outside / "victim", dir / "D.txt");
+       },
+       [&](auto&, auto& outside) { EXPECT_EQ(read_file(outside / "victim"), victim); }},
+      {"dangling symlink outside",
+       [](auto& dir, auto& outside) { fs::create_symlink(outside / "newfile", dir / "D.txt"); },
+       [](auto&, auto& outside) { EXPECT_EQ(list_dir(outside), std::vector<std::string>{}); }},
+      {"hard link to an outside file",
+       [&](auto& dir, auto& outside) {
+         write_file(outside / "victim", victim);
+         fs::create_hard_link(outside / "victim", dir / "D.txt");
+       },
+       [&](auto&, auto& outside) { EXPECT_EQ(read_file(outside / "victim"), victim); }},
+      {"FIFO", [](auto& dir, auto&) { ASSERT_EQ(mkfifo((dir / "D.txt").c_str(), 0666), 0); },
+       [](auto&, auto&) {}},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir, outside;
+    write_file(dir.path / "INDEX", index);
+    write_file(dir.path / "D", data);
+    c.arrange(dir.path, outside.path);
+    const Outcome outcome = run(dir.path, typed("1\n"));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, one_entry_output("D") + kFinished);
+    EXPECT_FALSE(fs::is_symlink(dir.path / "D.txt"));
+    EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+    c.check(dir.path, outside.path);
+  }
+}
+
+TEST(Replace, KeepsThePermissionBitsOfTheTableItReplaces) {
+  ScratchDir dir;
+  one_entry_catalogue(dir.path, 5);
+  write_file(dir.path / "D.txt", kOldTable);
+  ASSERT_EQ(chmod((dir.path / "D.txt").c_str(), 0604), 0);
+  ASSERT_EQ(run(dir.path, typed("1\n")).status, 0);
+  struct stat info;
+  ASSERT_EQ(stat((dir.path / "D.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
+}
+
+// FIFOs are never opened as files: each run ends at once.
+TEST(Replace, FifosInPlaceOfTheCatalogueOrTheDataEndAtOnce) {
+  {
+    ScratchDir dir;  // INDEX a FIFO with no writer
+    ASSERT_EQ(mkfifo((dir.path / "INDEX").c_str(), 0666), 0);
+    const Outcome outcome = run(dir.path, typed("1\n"));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "Error: Could not open the file 'INDEX'\r\n");
+  }
+  {
+    ScratchDir dir;  // INDEX a FIFO with a writer that feeds it once
+    const fs::path fifo = dir.path / "INDEX";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    std::thread feeder([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) return;  // nobody opened it for reading: nothing to feed
+      const std::string index = index_bytes({{"D", 10000, 10100, 20}});
+      [[maybe_unused]] const ssize_t ignored = write(fd, index.data(), index.size());
+      close(fd);
+    });
+    const Outcome outcome = run(dir.path, typed("1\n"));
+    feeder.join();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "Error: Could not open the file 'INDEX'\r\n");
+  }
+  {
+    ScratchDir dir;  // the data file a FIFO
+    write_file(dir.path / "INDEX", index_bytes({{"D", 10000, 10100, 20}}));
+    ASSERT_EQ(mkfifo((dir.path / "D").c_str(), 0666), 0);
+    const Outcome outcome = run(dir.path, typed("1\n"));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, one_entry_output("D") + "Error: Could not open the file 'D'\r\n");
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "INDEX"}));
+  }
+}
+
+// With descriptor 0 closed, INDEX must not become standard input: the
+// dialogue reads an empty input, not the catalogue's bytes.
+TEST(Replace, ClosedStandardInputIsNotTakenByTheCatalogue) {
+  ScratchDir dir;
+  std::string index = index_bytes({{"D", 10000, 10100, 20}});
+  index.resize(4096, '\0');
+  index += " 1\n";
+  write_file(dir.path / "INDEX", index);
+  write_file(dir.path / "D", sample_bytes(ramp(5)));
+  Spawn spawn;
+  spawn.close_stdin = true;
+  const Outcome outcome = run(dir.path, spawn);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            one_entry_output("D") +
+                "\r\nError: The input ended before an entry of 'INDEX' was chosen\r\n");
+  EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "INDEX"}));
+}
+
+// A directory that refuses new files: a writable table of its own is still
+// written (in place); without one the run fails and creates nothing; a
+// data file that turns out short leaves the table empty, never partial.
+TEST(Replace, ReadOnlyDirectory) {
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* what;
+    bool old_table;
+    std::uint32_t samples;
+    int status;
+    std::string table;  // expected D.txt; "-" when there must be none
+  };
+  const Case cases[] = {
+      {"writable old table", true, 5, 0, kFiveLines},
+      {"no table", false, 5, 1, "-"},
+      {"short data file", true, 3, 1, kOldTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index_bytes({{"D", 10000, 10100, 20}}));
+    write_file(dir.path / "D", sample_bytes(ramp(c.samples)));
+    if (c.old_table) write_file(dir.path / "D.txt", kOldTable);
+    // Root ignores permissions; the program then runs as nobody.
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    if (c.old_table) {
+      ASSERT_EQ(chmod((dir.path / "D.txt").c_str(), 0666), 0);
+    }
+    Spawn spawn;
+    spawn.input = "1\n";
+    spawn.as_nobody = root;
+    const Outcome outcome = run(dir.path, spawn);
+    EXPECT_EQ(outcome.status, c.status) << outcome.out;
+    if (c.table == "-") {
+      EXPECT_FALSE(fs::exists(dir.path / "D.txt"));
+    } else {
+      EXPECT_EQ(read_file(dir.path / "D.txt"), c.table);
+    }
+    EXPECT_EQ(list_dir(dir.path).size(), c.old_table ? 3u : 2u);
+  }
+}
+
+// A file size limit is an ordinary write error even when the program's
+// parent left SIGXFSZ at its default (which would end the process).
+TEST(Replace, FileSizeLimitKeepsTheOldTable) {
+  ScratchDir dir;
+  one_entry_catalogue(dir.path, 200000);
+  write_file(dir.path / "D.txt", kOldTable);
+  Spawn spawn;
+  spawn.input = "1\n";
+  spawn.file_limit = 100 * 1024;
+  const Outcome outcome = run(dir.path, spawn);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(folva_test::ends_with(outcome.out, "Error: Could not write the file 'D.txt'\r\n"))
+      << outcome.out;
+  EXPECT_EQ(read_file(dir.path / "D.txt"), kOldTable);
+  EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+}
+
+// The bytes of /proc/PID/io's "wchar" line: all the process has written.
+long long written_by(pid_t pid) {
+  const std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
+  const std::size_t at = io.find("wchar: ");
+  return at == std::string::npos ? -1 : std::atoll(io.c_str() + at + 7);
+}
+
+// Waits until the process has written `bytes` and then nothing more for a
+// while: it is blocked on a full pipe.
+void wait_until_blocked(pid_t pid, long long bytes) {
+  const auto deadline = Clock::now() + kDeadline;
+  long long before = -1;
+  while (Clock::now() < deadline) {
+    const long long now = written_by(pid);
+    if (now >= bytes && now == before) return;
+    before = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// A signal at a fixed point of a long conversion over an older table:
+// afterwards D.txt is the old table or the complete new one, and no
+// temporary file is left, whatever the signal. Standard output is a pipe
+// of one page, filled beforehand so that the program blocks on a chosen
+// flush: the progress line (the table was started, nothing is written) or
+// the closing line (the table is in place); or the signal comes once half
+// of the table's bytes are written.
+TEST(Replace, InterruptionLeavesTheOldTableOrTheNewOneAndNoTemporaryFile) {
+  constexpr std::uint32_t kLines = 3000000;
+  ScratchDir dir;
+  one_entry_catalogue(dir.path, kLines);
+  ASSERT_EQ(run(dir.path, typed("1\n")).status, 0);
+  const std::string new_table = read_file(dir.path / "D.txt");
+  const auto kTableBytes = static_cast<long long>(new_table.size());
+  const std::string dialogue = one_entry_output("D");
+  const std::string progress = " Converting Data ...\r\n";
+
+  enum Point { kTableStarted, kTableHalfWritten, kTableInPlace };
+  for (const Point point : {kTableStarted, kTableHalfWritten, kTableInPlace}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      SCOPED_TRACE("point " + std::to_string(point) + ", signal " + std::to_string(signal_number));
+      write_file(dir.path / "D.txt", kOldTable);
+      int pipe_fds[2];
+      ASSERT_EQ(pipe(pipe_fds), 0);
+      const long page = fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096);
+      ASSERT_GT(page, 0);
+      long long room = page;  // what the program may write before it blocks
+      if (point == kTableStarted) room = static_cast<long long>(dialogue.size());
+      if (point == kTableInPlace) room = static_cast<long long>(dialogue.size() + progress.size());
+      if (point != kTableHalfWritten) {
+        const std::string filler(static_cast<std::size_t>(page - room), 'f');
+        ASSERT_EQ(write(pipe_fds[1], filler.data(), filler.size()),
+                  static_cast<ssize_t>(filler.size()));
+      }
+      Spawn spawn;
+      spawn.input = "1\n";
+      spawn.stdout_fd = pipe_fds[1];
+      ScratchDir io;
+      const pid_t pid = start(dir.path, spawn, io.path);
+      close(pipe_fds[1]);
+      if (point == kTableHalfWritten) {
+        while (written_by(pid) >= 0 && written_by(pid) < kTableBytes / 2) {
+        }
+      } else {
+        wait_until_blocked(pid, room + (point == kTableInPlace ? kTableBytes : 0));
+      }
+      kill(pid, signal_number);
+      const int status = wait_for(pid);
+      close(pipe_fds[0]);
+      EXPECT_EQ(status, 128 + signal_number);
+      const std::string table = read_file(dir.path / "D.txt");
+      if (point == kTableInPlace) {
+        EXPECT_TRUE(table == new_table) << table.size() << " bytes";
+      } else {
+        EXPECT_EQ(table, kOldTable);
+      }
+      EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+    }
+  }
+}
+
+// SIGPIPE from a reader that went away (`folva | head -c 1`) ends the run
+// the usual way, and the older table stays.
+TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
+  ScratchDir dir;
+  one_entry_catalogue(dir.path, 5);
+  write_file(dir.path / "D.txt", kOldTable);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);
+  Spawn spawn;
+  spawn.input = "1\n";
+  spawn.stdout_fd = pipe_fds[1];
+  ScratchDir io;
+  const int status = wait_for(start(dir.path, spawn, io.path));
+  close(pipe_fds[1]);
+  EXPECT_EQ(status, 128 + SIGPIPE);
+  EXPECT_EQ(read_file(dir.path / "D.txt"), kOldTable);
+  EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+}
+
+// Several runs on one entry while a reader keeps reading the table: every
+// read sees a whole table.
+TEST(Replace, ReadersRacingSeveralRunsSeeWholeTables) {
+  constexpr std::uint32_t kLines = 200000;
+  ScratchDir dir;
+  one_entry_catalogue(dir.path, kLines);
+  ASSERT_EQ(run(dir.path, typed("1\n")).status, 0);
+  const std::string table = read_file(dir.path / "D.txt");
+  ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), kLines);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, torn{0};
+  std::thread reader([&] {
+    while (!done) {
+      if (read_file(dir.path / "D.txt") != table) ++torn;
+      ++reads;
+    }
+  });
+  std::vector<std::thread> runs;
+  std::atomic<int> failed{0};
+  for (int i = 0; i < 8; ++i) {
+    runs.emplace_back([&] {
+      if (run(dir.path, typed("1\n")).status != 0) ++failed;
+    });
+  }
+  for (std::thread& t : runs) t.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+}
+
+}  // namespace
