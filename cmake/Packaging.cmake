@@ -170,6 +170,15 @@ if(Git_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
     endif()
   endforeach()
 endif()
+# Packages made by cpack date their files at the sources' date too (unless
+# SOURCE_DATE_EPOCH says otherwise), so the same sources give the same
+# package, byte for byte.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/FolvaCPackOptions.cmake")
+file(WRITE "${CPACK_PROJECT_CONFIG_FILE}"
+  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
+  "  set(ENV{SOURCE_DATE_EPOCH} ${FOLVA_SOURCE_EPOCH})\n"
+  "endif()\n")
+
 # CPack writes the patterns into CPackSourceConfig.cmake as they are, where
 # they are read again as CMake strings: each backslash is doubled for that.
 string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${CPACK_SOURCE_IGNORE_FILES}")

@@ -2,8 +2,9 @@
 # changelog, so that the same sources give the same files: the time in
 # SOURCE_DATE_EPOCH when it is set (as reproducible builds set it), else
 # the time of the last commit of a git checkout, else the time of
-# configuring. Sets FOLVA_SOURCE_DATE (2026-12-22) and
-# FOLVA_SOURCE_DATE_RFC2822 (Tue, 22 Dec 2026 06:32:43 +0000).
+# configuring. Sets FOLVA_SOURCE_EPOCH (seconds), FOLVA_SOURCE_DATE
+# (2026-12-22) and FOLVA_SOURCE_DATE_RFC2822 (Tue, 22 Dec 2026 06:32:43
+# +0000).
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(folva_epoch "$ENV{SOURCE_DATE_EPOCH}")
   set(folva_epoch_from_env ON)
@@ -31,3 +32,4 @@ string(TIMESTAMP FOLVA_SOURCE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
 if(NOT folva_epoch_from_env)
   unset(ENV{SOURCE_DATE_EPOCH})
 endif()
+set(FOLVA_SOURCE_EPOCH "${folva_epoch}")

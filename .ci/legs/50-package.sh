@@ -32,6 +32,14 @@ debs=("$build"/folva_*.deb)
 deb=${debs[0]}
 echo "checking ${deb##*/}"
 
+# Packaging again gives the same bytes: the files are dated at the last
+# commit, not at the time of packaging.
+cp "$deb" "$scratch/first.deb"
+sleep 1
+(cd "$build" && cpack -G DEB >/dev/null)
+cmp -s "$deb" "$scratch/first.deb" || fail "packaging twice gave two different ${deb##*/}"
+echo "packaging again gives the same ${deb##*/}"
+
 # The control fields, the dependencies dpkg-shlibdeps found, and the files.
 dpkg-deb -I "$deb"
 [ "$(dpkg-deb -f "$deb" Package)" = folva ] || fail "the package is not named folva"
