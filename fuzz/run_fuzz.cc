@@ -93,6 +93,17 @@ Expected expect(const folva_fuzz::RunInput& input, const DirSnapshot& files) {
       folva_fuzz::model_entry(index.records[static_cast<std::size_t>(dialogue.chosen - 1)]);
   expected.error_about = entry.name;
   if (entry.name.find('/') != std::string::npos) return expected;
+  // A table never replaces one of the catalogue's own files: INDEX or the
+  // data file of any entry. That is refused before the data file is opened.
+  const std::string text_name = entry.name + ".txt";
+  bool listed = text_name == "INDEX";
+  for (const std::string& record : index.records) {
+    listed = listed || folva_fuzz::model_entry(record).name == text_name;
+  }
+  if (listed) {
+    expected.error_about = text_name;
+    return expected;
+  }
   const auto data = files.find(entry.name);
   if (data == files.end() || data->second == "<dir>") {
     expected.out += "Error: Could not open the file '" + entry.name + "'\r\n";
@@ -105,7 +116,7 @@ Expected expect(const folva_fuzz::RunInput& input, const DirSnapshot& files) {
   std::uint64_t lines = 0;
   for (; x < limit; x += entry.step / 1000.0) ++lines;
   if (data->second.size() / 2 < lines) return expected;
-  expected.text_name = entry.name + ".txt";
+  expected.text_name = text_name;
   const auto old_text = files.find(expected.text_name);
   if (old_text != files.end() && old_text->second == "<dir>") {
     expected.out += "Error: Could not open the file '" + expected.text_name + "'\r\n";
