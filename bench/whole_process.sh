@@ -2,22 +2,26 @@
 # The whole-process benchmark: folva against a plain per-line fprintf loop
 # and against cp of the finished table, on a scan of about 20 million lines
 # (start 10.000, step 0.001), side by side in every round; then folva's
-# peak resident memory for 10 thousand, 10 million and 20 million lines.
-# Fails (status 1) when folva's table differs from the baseline's by a byte.
+# peak resident memory for 10 thousand, 10 million and 20 million lines;
+# with SPAWN_TIMER, last the start-up cost against /bin/true
+# (bench/startup.sh). Fails (status 1) when folva's table differs from the
+# baseline's by a byte.
 #
-# Usage: whole_process.sh FOLVA BASELINE SCAN_GENERATOR
+# Usage: whole_process.sh FOLVA BASELINE SCAN_GENERATOR [SPAWN_TIMER]
 #   RUNS=N     rounds of each measurement (default 5)
 #   SCRATCH=D  work directory (default a fresh one under ${TMPDIR:-/tmp});
 #              needs about 1.2 GB and is emptied at the end
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 FOLVA BASELINE SCAN_GENERATOR" >&2
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
+  echo "usage: $0 FOLVA BASELINE SCAN_GENERATOR [SPAWN_TIMER]" >&2
   exit 2
 fi
 folva=$(realpath "$1")
 baseline=$(realpath "$2")
 generator=$(realpath "$3")
+spawn_timer=${4:+$(realpath "$4")}
+startup_script=$(realpath "$(dirname "$0")/startup.sh")
 runs=${RUNS:-5}
 timer=/usr/bin/time
 if [ ! -x "$timer" ]; then
@@ -102,10 +106,14 @@ fprintf-baseline $b_med $b_min $b_max
 cp $c_med $c_min $c_max
 END
 printf 'baseline/folva  %6.1fx  (%.1f to %.1f)   target at least 20x\n' "$speedup" "$speedup_min" "$speedup_max"
-printf 'folva/cp        %6.2fx  (%.2f to %.2f)   target at most 3x\n' "$vs_cp" "$vs_cp_min" "$vs_cp_max"
+printf 'folva/cp        %6.2fx  (%.2f to %.2f)   target at most 1x\n' "$vs_cp" "$vs_cp_min" "$vs_cp_max"
 for t in folva10k:10K folva10m:10M folva:20M; do
   read -r m lo hi < <(stats "${t%%:*}.time" 2)
   printf 'folva peak RSS, %3s lines: %6d KiB  (%d to %d)\n' "${t##*:}" "$m" "$lo" "$hi"
 done
 read -r m lo hi < <(stats baseline.time 2)
 printf 'baseline peak RSS, 20M lines: %d KiB  (%d to %d)\n' "$m" "$lo" "$hi"
+if [ -n "$spawn_timer" ]; then
+  ROUNDS=${STARTUP_ROUNDS:-100} bash "$startup_script" "$folva" "$spawn_timer" ||
+    fail "the start-up benchmark failed"
+fi

@@ -46,10 +46,27 @@ char* format_line(char* out, double x, std::uint16_t sample);
 char* format_lines(char* out, double* x, double step, const unsigned char* samples,
                    std::size_t count);
 
+// Adds `step` to *x up to n times, each sum rounded to double exactly as the
+// conversion adds them one by one, stopping once x reaches `limit` or when an
+// addition would not move x. Returns the number of additions made. Runs of
+// additions within one binade are made at once, so the cost grows with the
+// binades crossed, not with n.
+std::uint64_t advance_abscissa(double* x, double step, double limit, std::uint64_t n);
+
+// The binade [*low, *high) (two powers of two) in which `step`, positive and
+// finite, lies exactly halfway between two units: the one binade where sums
+// x + step round to even, so depend on x, and advance_abscissa adds one by
+// one.
+void halfway_binade(double step, double* low, double* high);
+
 // How many lines an entry's range gives: the values start, start + step,
 // ... (each sum rounded to double) that are below end - 0.00001. False when
 // the range is not empty and the additions never move x (a step of 0).
 bool count_lines(const IndexEntry& entry, std::uint64_t* lines);
+
+// An upper bound of the size of a table of `lines` lines of the entry: each
+// line as wide as its abscissa's integer part and any intensity can make it.
+std::uint64_t table_size_bound(const IndexEntry& entry, std::uint64_t lines);
 
 enum class ConvertStatus {
   kDone,
@@ -60,9 +77,17 @@ enum class ConvertStatus {
 
 // Writes the `lines` lines of the entry's range to `text`, reading the
 // samples from `data` in whole blocks, never more blocks than the range
-// needs. Reports nothing itself: the caller names the file that failed.
+// needs. Reports nothing itself: the caller names the file that failed and
+// discards `text` after a failure. A large scan is formatted in several
+// threads (driver/parallel_convert.h), a small one in the calling thread;
+// the bytes are the same.
 ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                            OutputFile* text);
+
+// The single-threaded conversion that convert_scan uses for small scans:
+// the lines appended to `text` in buffers sized to the scan.
+ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t lines,
+                                         std::FILE* data, OutputFile* text);
 
 // Converts entry `number` (1 to catalogue.entries) into NAME.txt. The table
 // is written to a temporary file that replaces NAME.txt only when complete,

@@ -94,6 +94,10 @@ bool output_commit(OutputFile* file);
 // Closes and removes the temporary file (an in-place target is left empty).
 void output_discard(OutputFile* file);
 
+// The processor cores this process may run on (its affinity, where the
+// system has one), or 0 when that cannot be learnt.
+unsigned usable_cores();
+
 // True when standard output is an interactive console or terminal.
 bool stdout_is_console();
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/magic.h>
+#include <sched.h>
 #include <sys/vfs.h>
 #endif
 
@@ -359,6 +360,17 @@ void output_discard(OutputFile* file) {
   if (!file->temporary.empty()) unlink(file->temporary.c_str());
   clear_live();
   file->temporary.clear();
+}
+
+unsigned usable_cores() {
+#ifdef __linux__
+  // A process held to some cores (taskset, a container's cpuset) must not
+  // start a thread for every core of the machine.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 0;
 }
 
 bool stdout_is_console() { return isatty(STDOUT_FILENO) == 1; }

@@ -104,6 +104,36 @@ TEST(Faults, TextFileHittingTheFileSizeLimit) {
   }
 }
 
+// A scan of two million lines, converted in threads: a table that hits the
+// limit early or in its last byte fails like one written by a single
+// thread, and a limit of exactly its size (below the room reserved for it
+// before the writing) lets it through whole.
+TEST(Faults, LargeScanInThreadsHittingTheFileSizeLimit) {
+  ScratchDir dir;
+  write_file(dir.path / "INDEX", index_bytes({{"BIG", 10000, 2010000, 1}}));
+  write_file(dir.path / "BIG", sample_bytes(ramp(2000064)));
+  const auto whole = run_with_file_size_limit(dir.path, "1\n", RLIM_INFINITY);
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  const std::string table = read_file(dir.path / "BIG.txt");
+  ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 2000000);
+  const rlim_t size = table.size();
+  for (const rlim_t limit : {rlim_t{1} << 20, size - 1, size}) {
+    fs::remove(dir.path / "BIG.txt");
+    const auto result = run_with_file_size_limit(dir.path, "1\n", limit);
+    if (limit == size) {
+      EXPECT_EQ(result.status, 0) << result.out;
+      EXPECT_TRUE(read_file(dir.path / "BIG.txt") == table);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << "limit " << limit;
+    EXPECT_TRUE(ends_with(result.out,
+                          " Converting Data ...\r\nError: Could not write the file "
+                          "'BIG.txt'\r\n"))
+        << result.out;
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"BIG", "INDEX"})) << "limit " << limit;
+  }
+}
+
 // A console log that cannot be written is a failure even when the table is
 // complete: a script must not take the run for a success.
 TEST(Faults, StandardOutputThatCannotBeWritten) {

@@ -1,6 +1,8 @@
 # The whole test suite again, with the program and every test built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (the `sanitize` preset,
-# in build-asan, one command: the `sanitize` workflow preset); then the
+# in build-asan), then with ThreadSanitizer (the `tsan` preset, in
+# build-tsan: the conversion in threads against the one in one thread, and
+# everything else), each in one command (its workflow preset); then the
 # check that memory stays flat over a long scan.
 set -euo pipefail
 . .ci/lib.sh
@@ -17,6 +19,9 @@ trap 'rm -f "$log"' EXIT
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset sanitize >"$log" 2>&1 || { cat "$log"; exit 1; }
+sed -n '/tests passed/,$p' "$log"
+
+cmake --workflow --preset tsan >"$log" 2>&1 || { cat "$log"; exit 1; }
 sed -n '/tests passed/,$p' "$log"
 
 if need memory; then

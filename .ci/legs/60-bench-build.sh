@@ -8,4 +8,4 @@ if ! need bench; then
 fi
 
 cmake -S . -B build-ci-bench -DFOLVA_BENCH=ON -DBUILD_TESTING=OFF
-cmake --build build-ci-bench -j "$(nproc)" --target folva folva_bench_format folva_fprintf_baseline folva_bench_scan
+cmake --build build-ci-bench -j "$(nproc)" --target folva folva_bench_format folva_fprintf_baseline folva_bench_scan folva_bench_spawn

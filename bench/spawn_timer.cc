@@ -1,0 +1,113 @@
+// Times whole processes with nothing in between: starts each command with
+// posix_spawn (standard input from a file, standard output and error to
+// the null device) and waits for it, the commands in turn, round after
+// round, so that a slower stretch of the machine hits each alike. Prints a
+// line for each command: the median, minimum and maximum in milliseconds,
+// the median, minimum and maximum of its time over the first command's in
+// the same round, and the command.
+//
+// Usage: folva_bench_spawn [--remove FILE] ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND ARGS...]...
+// Runs in the working directory; every run must end with status 0. With
+// --remove, FILE is removed before every run, outside the timed part (so
+// that a conversion never replaces an older table).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Stats {
+  double median, low, high;
+};
+
+Stats stats_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {median, values.front(), values.back()};
+}
+
+// Runs one command to its end; the time in milliseconds, or -1 on failure.
+double time_run(char* const* argv, const char* input) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto started = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  int status = 0;
+  const bool ok = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0;
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+  posix_spawn_file_actions_destroy(&actions);
+  return ok ? took.count() : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* program = argv[0];
+  const char* remove = nullptr;
+  if (argc > 2 && std::strcmp(argv[1], "--remove") == 0) {
+    remove = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
+    std::fprintf(stderr,
+                 "usage: %s [--remove FILE] ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND "
+                 "ARGS...]...\n",
+                 program);
+    return 2;
+  }
+  const int rounds = std::atoi(argv[1]);
+  const char* input = argv[2];
+  std::vector<std::vector<char*>> commands;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      commands.emplace_back();
+    } else {
+      commands.back().push_back(argv[i]);
+    }
+  }
+  for (auto& command : commands) {
+    if (command.empty()) return 2;
+    command.push_back(nullptr);
+  }
+  std::vector<std::vector<double>> times(commands.size());
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      if (remove != nullptr) std::remove(remove);
+      const double ms = time_run(commands[c].data(), input);
+      if (ms < 0) {
+        std::fprintf(stderr, "FAIL: '%s' did not end with status 0\n", commands[c][0]);
+        return 1;
+      }
+      times[c].push_back(ms);
+    }
+  }
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    const Stats t = stats_of(times[c]);
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < times[c].size(); ++r) ratios.push_back(times[c][r] / times[0][r]);
+    const Stats q = stats_of(ratios);
+    std::string line;
+    for (char* const* a = commands[c].data(); *a != nullptr; ++a) line += std::string(" ") + *a;
+    std::printf("%.4f %.4f %.4f %.3f %.3f %.3f %s\n", t.median, t.low, t.high, q.median, q.low,
+                q.high, line.c_str() + 1);
+  }
+  return 0;
+}

@@ -1,0 +1,190 @@
+// The conversion in threads against the one in a single thread: the same
+// bytes at chunk boundaries and binade boundaries, with small chunks so
+// that a short range crosses many of them, and the same failures.
+#include "driver/parallel_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/driver.h"
+#include "tests/harness.h"
+
+namespace fs = std::filesystem;
+using folva::ConvertStatus;
+using folva::ParallelPlan;
+using folva_test::ScratchDir;
+
+namespace {
+
+struct Range {
+  std::uint32_t start, end, step;  // thousandths, as stored
+};
+
+folva::IndexEntry entry_of(const Range& range) {
+  folva::IndexRecord record;
+  std::memcpy(record.bytes,
+              folva_test::entry_record({"SCAN", range.start, range.end, range.step}).data(),
+              sizeof record.bytes);
+  return folva::decode_entry(record);
+}
+
+// The abscissa after n additions made one by one.
+double added(double x, double step, std::uint64_t n) {
+  for (std::uint64_t i = 0; i < n; ++i) x += step;
+  return x;
+}
+
+// Every n, the jump lands on the double that n single additions give, and
+// the limit stops it where the additions cross it.
+TEST(AdvanceAbscissa, EqualsTheAdditionsOneByOne) {
+  struct Case {
+    double x, step;
+  };
+  const Case cases[] = {
+      {1023.5, 0.001},    {2047.9, 0.001},  {1048575.5, 0.001},
+      {0.0, 0.001},       {100.0, 2.003},  // exactly half a unit in [128, 256)
+      {0.0078, 0.001},                     // half a unit in [2^-7, 2^-6)
+      {4294960.0, 0.007}, {3.0, 1.0 / 3.0},
+  };
+  for (const Case& c : cases) {
+    for (std::uint64_t n : {0ull, 1ull, 5ull, 63ull, 64ull, 1000ull, 4097ull, 600000ull}) {
+      double x = c.x;
+      EXPECT_EQ(folva::advance_abscissa(&x, c.step, std::numeric_limits<double>::infinity(), n), n);
+      EXPECT_EQ(x, added(c.x, c.step, n)) << c.x << " + " << n << " * " << c.step;
+      // With the limit at the sum after n additions, exactly n are made.
+      double limited = c.x;
+      EXPECT_EQ(folva::advance_abscissa(&limited, c.step, added(c.x, c.step, n), 1ull << 40), n);
+    }
+  }
+}
+
+// Converts `range` with `convert`, reading `samples`, and returns the table
+// (or the status, when it is not kDone, as "status N").
+template <typename Convert>
+std::string convert_into(const fs::path& dir, const Range& range, std::uint64_t samples,
+                         Convert convert) {
+  const folva::IndexEntry entry = entry_of(range);
+  std::uint64_t lines = 0;
+  if (!folva::count_lines(entry, &lines)) return "never ends";
+  folva_test::write_file(
+      dir / "SCAN", folva_test::sample_bytes(folva_test::ramp(static_cast<std::size_t>(samples))));
+  std::FILE* data = std::fopen((dir / "SCAN").string().c_str(), "rb");
+  folva::OutputFile text;
+  if (data == nullptr || !folva::output_begin((dir / "SCAN.txt").string().c_str(), &text)) {
+    return "cannot open";
+  }
+  const ConvertStatus status = convert(entry, lines, data, &text);
+  std::fclose(data);
+  if (status != ConvertStatus::kDone) {
+    folva::output_discard(&text);
+    return "status " + std::to_string(static_cast<int>(status));
+  }
+  if (!folva::output_commit(&text)) return "cannot commit";
+  return folva_test::read_file(dir / "SCAN.txt");
+}
+
+std::string in_one_thread(const fs::path& dir, const Range& range, std::uint64_t samples) {
+  return convert_into(dir, range, samples, folva::convert_scan_in_one_thread);
+}
+
+std::string in_threads(const fs::path& dir, const Range& range, std::uint64_t samples,
+                       const ParallelPlan& plan) {
+  return convert_into(dir, range, samples,
+                      [&plan](const folva::IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                              folva::OutputFile* text) {
+                        return folva::convert_scan_in_threads(entry, lines, data, text, plan);
+                      });
+}
+
+std::size_t line_count(const std::string& table) {
+  std::size_t lines = 0;
+  for (char c : table) lines += c == '\n';
+  return lines;
+}
+
+// Ranges across 1024, 2048 and 2^20, from 0 (through the binade where 0.001
+// is half a unit) and with a step of half a unit in [128, 256), in chunks of
+// one block to many, more threads than buffers and the other way round.
+TEST(ParallelConvert, SameBytesAsOneThreadAcrossChunksAndBinades) {
+  const Range ranges[] = {
+      {1023000, 1025000, 1},  {2047500, 2048500, 1}, {1048575000, 1048577000, 1},   {0, 1000, 1},
+      {100000, 300000, 2003}, {1000000, 1100000, 7}, {4294900000, 4294967295, 999},
+  };
+  const ParallelPlan plans[] = {{64, 3, 4}, {128, 8, 2}, {192, 1, 1}, {16384, 2, 4}};
+  ScratchDir dir;
+  for (const Range& range : ranges) {
+    const std::uint64_t samples = (range.end - range.start) / range.step + 64;
+    const std::string expected = in_one_thread(dir.path, range, samples);
+    ASSERT_GT(line_count(expected), 2u) << expected.substr(0, 40);
+    for (const ParallelPlan& plan : plans) {
+      EXPECT_EQ(in_threads(dir.path, range, samples, plan), expected)
+          << range.start << " to " << range.end << " by " << range.step << ", chunks of "
+          << plan.chunk_lines << " in " << plan.workers << " threads";
+    }
+  }
+}
+
+// A range long enough for convert_scan to choose threads by itself, across
+// 2^20, gives the table of one thread.
+TEST(ParallelConvert, ConvertScanChoosesThreadsForALargeScan) {
+  const Range range = {1048300000, 1048900000, 1};
+  std::uint64_t lines = 0;
+  ASSERT_TRUE(folva::count_lines(entry_of(range), &lines));
+  // Threads on any machine of more than one core.
+  const bool cores = std::thread::hardware_concurrency() != 1;
+  ParallelPlan plan;
+  EXPECT_EQ(folva::plan_parallel_conversion(entry_of(range), lines, &plan), cores);
+  EXPECT_FALSE(folva::plan_parallel_conversion(entry_of({1000, 2000, 1}), 1000, &plan));
+  // Where the step is half a unit over most of the range, one thread: in
+  // [2^52, 2^53) the unit is 1, and 1.5 lies halfway between 1 and 2.
+  const double from = 4503599627370496.0;
+  folva::IndexEntry halfway;
+  halfway.start = from;
+  halfway.end = from + 3000000;
+  halfway.step = 1.5;
+  EXPECT_FALSE(folva::plan_parallel_conversion(halfway, 2000000, &plan));
+  halfway.step = 1.25;
+  EXPECT_EQ(folva::plan_parallel_conversion(halfway, 2400000, &plan), cores);
+  ScratchDir dir;
+  const std::string expected = in_one_thread(dir.path, range, lines);
+  EXPECT_EQ(line_count(expected), lines);
+  EXPECT_EQ(convert_into(dir.path, range, lines, folva::convert_scan), expected);
+}
+
+// A data file that ends in the last chunk, in a middle one or in the
+// first: the status of one thread, kDataShort.
+TEST(ParallelConvert, DataFileShortInAnyChunk) {
+  const Range range = {10000, 30000, 1};  // 20000 lines
+  const ParallelPlan plan = {640, 4, 6};
+  ScratchDir dir;
+  for (std::uint64_t samples : {19999u, 12000u, 100u}) {
+    EXPECT_EQ(in_one_thread(dir.path, range, samples), "status 1");
+    EXPECT_EQ(in_threads(dir.path, range, samples, plan), "status 1") << samples << " samples";
+  }
+  EXPECT_EQ(line_count(in_threads(dir.path, range, 20000, plan)), 20000u);
+}
+
+#ifndef _WIN32
+// Reading a directory fails (EISDIR): the read error of one thread.
+TEST(ParallelConvert, DataFileThatCannotBeRead) {
+  ScratchDir dir;
+  std::FILE* data = std::fopen(dir.path.string().c_str(), "rb");
+  ASSERT_NE(data, nullptr);
+  folva::OutputFile text;
+  ASSERT_TRUE(folva::output_begin((dir.path / "SCAN.txt").string().c_str(), &text));
+  EXPECT_EQ(
+      folva::convert_scan_in_threads(entry_of({10000, 30000, 1}), 20000, data, &text, {640, 4, 6}),
+      ConvertStatus::kDataReadError);
+  std::fclose(data);
+  folva::output_discard(&text);
+  EXPECT_EQ(folva_test::list_dir(dir.path), std::vector<std::string>{});
+}
+#endif
+
+}  // namespace
