@@ -19,7 +19,7 @@ fi
 folva=${1:-}
 if [ -z "$folva" ]; then
   cmake -S . -B build-rel-memory -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build build-rel-memory -j 8 --target folva >/dev/null
+  cmake --build build-rel-memory -j "$(nproc)" --target folva >/dev/null
   folva=$PWD/build-rel-memory/driver/folva
 fi
 folva=$(cd "$(dirname "$folva")" && pwd)/$(basename "$folva")

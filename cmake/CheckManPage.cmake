@@ -1,13 +1,27 @@
-# cmake -DGROFF=... -DMAN_PAGE=... -DVERSION=... -DSOURCE_DIRS=dir;dir -P CheckManPage.cmake
+# cmake -DGROFF=... [-DMANDOC=...] -DMAN_PAGE=... -DVERSION=... -DSOURCE_DIRS=dir;dir
+#       -P CheckManPage.cmake
 #
-# Checks the manual page: groff formats it without a single warning, its
-# footer shows the project's version, and its DIAGNOSTICS name every message
-# that the program's sources print, each on a line of its own.
+# Checks the manual page: groff and mandoc (when MANDOC names it) format it
+# without a single warning, its footer shows the project's version and a
+# date, and its DIAGNOSTICS name every message that the program's sources
+# print, each on a line of its own.
 
 execute_process(COMMAND "${GROFF}" -ww -z -man "${MAN_PAGE}"
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0 OR NOT output STREQUAL "")
   message(FATAL_ERROR "groff -ww -z -man ${MAN_PAGE} is not quiet (status ${status}):\n${output}")
+endif()
+
+# mandoc's checker is stricter than groff's: it also reports a missing
+# date, misplaced macros and unknown sections.
+if(MANDOC)
+  execute_process(COMMAND "${MANDOC}" -Tlint -W warning "${MAN_PAGE}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0 OR NOT output STREQUAL "")
+    message(FATAL_ERROR "mandoc -Tlint -W warning ${MAN_PAGE} is not quiet (status ${status}):\n${output}")
+  endif()
+else()
+  message(NOTICE "mandoc is not installed: only groff checks the manual page")
 endif()
 
 # The page as plain text, without highlighting or hyphenation.
@@ -18,9 +32,8 @@ if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
 endif()
 string(REGEX REPLACE "\n[ ]+" "\n" page "\n${page}")
 
-string(FIND "${page}" "folva ${VERSION}" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "${MAN_PAGE} does not show the version ${VERSION}")
+if(NOT page MATCHES "\nfolva ${VERSION} +[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] +FOLVA\\(1\\)\n")
+  message(FATAL_ERROR "${MAN_PAGE}'s footer does not show the version ${VERSION} and a date")
 endif()
 
 # Every printf-style literal that reports a failure. Each conversion ("%s",

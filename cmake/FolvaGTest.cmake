@@ -1,8 +1,8 @@
-# Provides GoogleTest's targets GTest::gtest and GTest::gtest_main (and
-# GTest::gmock). A native build uses the installed libraries; a cross build
-# (or a machine without them) compiles GoogleTest from Debian's source
-# package in /usr/src/googletest, with the build's own compiler, never from
-# a download.
+# Finds GoogleTest's targets GTest::gtest and GTest::gtest_main (and
+# GTest::gmock) and sets FOLVA_GTEST_FOUND. A native build uses the
+# installed libraries; a cross build (or a machine without them) compiles
+# GoogleTest from Debian's source package in /usr/src/googletest, with the
+# build's own compiler, never from a download.
 set(FOLVA_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
     "GoogleTest sources, built when cross-compiling or when no installed GoogleTest is found")
 
@@ -10,11 +10,10 @@ if(NOT CMAKE_CROSSCOMPILING)
   find_package(GTest QUIET)
 endif()
 
-if(NOT TARGET GTest::gtest_main)
-  if(NOT EXISTS "${FOLVA_GTEST_SOURCE_DIR}/CMakeLists.txt")
-    message(FATAL_ERROR "GoogleTest not found: install libgtest-dev, or for a cross build the "
-                        "sources (package googletest) in ${FOLVA_GTEST_SOURCE_DIR}")
-  endif()
+if(TARGET GTest::gtest_main)
+  set(FOLVA_GTEST_FOUND ON)
+elseif(EXISTS "${FOLVA_GTEST_SOURCE_DIR}/CMakeLists.txt")
+  set(FOLVA_GTEST_FOUND ON)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   # Only what the tests link gets built.
   add_subdirectory("${FOLVA_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
@@ -27,6 +26,8 @@ if(NOT TARGET GTest::gtest_main)
       endif()
     endforeach()
   endif()
+else()
+  set(FOLVA_GTEST_FOUND OFF)
 endif()
 
 # The tests' list is read from each test program. A cross build reads it when

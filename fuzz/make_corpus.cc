@@ -78,6 +78,11 @@ int main(int argc, char** argv) {
       {0, index_bytes({{"../AB12", 1000, 1010, 1}}), ramp(10), "1\n"},
       {0, index_bytes({{"INDEX", 0, 64, 1}}), "", "1\n"},
       {0, index_bytes(twelve), ramp(10), "0\n13\nx\n12\n"},
+      // The table's name is another entry's data file, which it must not replace.
+      {0, index_bytes({{"AB12", 10000, 10100, 20}, {"AB12.txt", 10000, 10100, 20}}), five, "1\n"},
+      // A name holding a quote and CR LF: its message spans two lines.
+      {0, index_bytes({{std::string("\x0c\xdd\x0c\x02\x0d\x27\x0d\x0a", 8), 1000, 1010, 10}}), "",
+       "1\n"},
   };
   std::vector<std::string> packed;
   for (const RunInput& run : runs) packed.push_back(folva_fuzz::pack_run_input(run));

@@ -4,7 +4,8 @@
 // - the status is 0 or 1, and it is what a model of the run predicts;
 // - status 0 comes with "... Finished." and a text file equal, byte for
 //   byte, to one recomputed here with snprintf and the accumulated x;
-// - status 1 comes with a last line beginning "Error: " and leaves the
+// - status 1 comes with one message beginning "Error: " that ends the
+//   output, right after the prompt or a line break, and leaves the
 //   directory exactly as it was (every failure the model can give is known
 //   before the text file is created);
 // - nothing outside the scratch directory is touched.
@@ -92,6 +93,17 @@ Expected expect(const folva_fuzz::RunInput& input, const DirSnapshot& files) {
       folva_fuzz::model_entry(index.records[static_cast<std::size_t>(dialogue.chosen - 1)]);
   expected.error_about = entry.name;
   if (entry.name.find('/') != std::string::npos) return expected;
+  // A table never replaces one of the catalogue's own files: INDEX or the
+  // data file of any entry. That is refused before the data file is opened.
+  const std::string text_name = entry.name + ".txt";
+  bool listed = text_name == "INDEX";
+  for (const std::string& record : index.records) {
+    listed = listed || folva_fuzz::model_entry(record).name == text_name;
+  }
+  if (listed) {
+    expected.error_about = text_name;
+    return expected;
+  }
   const auto data = files.find(entry.name);
   if (data == files.end() || data->second == "<dir>") {
     expected.out += "Error: Could not open the file '" + entry.name + "'\r\n";
@@ -104,7 +116,7 @@ Expected expect(const folva_fuzz::RunInput& input, const DirSnapshot& files) {
   std::uint64_t lines = 0;
   for (; x < limit; x += entry.step / 1000.0) ++lines;
   if (data->second.size() / 2 < lines) return expected;
-  expected.text_name = entry.name + ".txt";
+  expected.text_name = text_name;
   const auto old_text = files.find(expected.text_name);
   if (old_text != files.end() && old_text->second == "<dir>") {
     expected.out += "Error: Could not open the file '" + expected.text_name + "'\r\n";
@@ -184,22 +196,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     return 0;
   }
-  // The message is the last line, or follows the prompt, which has no line
-  // break of its own.
-  const std::size_t error_at = text.rfind("Error: ");
-  check(error_at != std::string::npos && text.find("\r\n", error_at) == text.size() - 2 &&
-            (error_at == 0 || text.compare(error_at - 2, 2, "\r\n") == 0 ||
-             text.compare(error_at - 2, 2, ": ") == 0),
-        "a failure does not end with one \"Error: \" message", text);
+  // The message starts where the expected output ends: after the prompt,
+  // which has no line break of its own, or after a line break. It runs to
+  // the end of the output and ends with the only line break that is not
+  // part of the file name it shows (names are shown as stored, so a name's
+  // own bytes may hold CR LF, quotes or "Error: ").
   if (expected.error_about.empty()) {
     check(text == expected.out, "the output of a failed run differs",
           "expected:\n" + expected.out + "\ngot:\n" + text);
   } else {
-    check(text.rfind(expected.out, 0) == 0 && text.size() > expected.out.size() &&
-              text.compare(expected.out.size(), 7, "Error: ") == 0 &&
-              text.find("'" + expected.error_about + "'", expected.out.size()) != std::string::npos,
-          "a failure's message differs",
+    check(text.rfind(expected.out, 0) == 0, "the output before a failure's message differs",
+          "expected:\n" + expected.out + "\ngot:\n" + text);
+    std::string message = text.substr(expected.out.size());
+    const std::string quoted_name = "'" + expected.error_about + "'";
+    const std::size_t name_at = message.find(quoted_name);
+    check(message.rfind("Error: ", 0) == 0 && name_at != std::string::npos,
+          "a failure's message does not begin with \"Error: \" and name its file",
           "expected " + expected.error_about + " after:\n" + expected.out + "\ngot:\n" + text);
+    message.erase(name_at, quoted_name.size());
+    check(message.find("\r\n") == message.size() - 2,
+          "a failure does not end with one \"Error: \" message", text);
   }
   check(after == before, "a failed run changed the directory",
         "before:\n" + folva_fuzz::describe(before) + "after:\n" + folva_fuzz::describe(after));

@@ -321,9 +321,8 @@ TEST(EndToEnd, FailuresKeepTheOlderTableAndCatalogueFilesAreNeverReplaced) {
 // The committed sample is exactly what the project's generator writes.
 TEST(Sample, MatchesItsGenerator) {
   ScratchDir dir;
-  const std::string command =
-      "\"" + std::string(FOLVA_MAKE_SAMPLE) + "\" \"" + dir.path.string() + "\"";
-  ASSERT_EQ(folva_test::run_command(command), 0);
+  const auto made = folva_test::run_with_args(dir.path, {dir.path.string()}, "", FOLVA_MAKE_SAMPLE);
+  ASSERT_EQ(made.status, 0) << made.err;
   const auto names = folva_test::list_dir(dir.path);
   EXPECT_EQ(names, folva_test::list_dir(FOLVA_SAMPLE_DIR));
   for (const std::string& name : names) {

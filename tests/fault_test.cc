@@ -141,8 +141,9 @@ TEST(Faults, StandardOutputThatCannotBeWritten) {
   write_file(dir.path / "INDEX", index_bytes({{"AB12", 10000, 10100, 20}}));
   write_file(dir.path / "AB12", sample_bytes(ramp(5)));
   write_file(dir.path / "in", "1\n");
-  const int status = folva_test::run_command("cd \"" + dir.path.string() +
-                                             "\" && \"" FOLVA_EXE "\" < in > /dev/full");
+  const int status =
+      folva_test::run_command("cd " + folva_test::shell_quoted(dir.path.string()) + " && " +
+                              folva_test::shell_quoted(FOLVA_EXE) + " < in > /dev/full");
   EXPECT_EQ(status, 1);
   EXPECT_EQ(read_file(dir.path / "AB12.txt").size(), 5u * 15u);
   // The command-line modes, whose reports are lost the same way.

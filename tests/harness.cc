@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,9 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace fs = std::filesystem;
@@ -20,6 +24,7 @@ namespace fs = std::filesystem;
 namespace folva_test {
 namespace {
 
+#ifdef _WIN32
 std::string unique_suffix() {
   static std::atomic<unsigned> counter{0};
   std::random_device device;
@@ -28,14 +33,34 @@ std::string unique_suffix() {
     << std::chrono::steady_clock::now().time_since_epoch().count();
   return s.str();
 }
+#endif
 
-std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+[[noreturn]] void give_up(const std::string& what) {
+  std::fprintf(stderr, "folva test harness: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
 
 }  // namespace
 
 ScratchDir::ScratchDir() {
-  path = fs::temp_directory_path() / ("folva-test-" + unique_suffix());
-  fs::create_directories(path);
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) give_up("no temporary directory: " + error.message());
+#ifdef _WIN32
+  // create_directory is false when the name is taken: only a new one counts.
+  for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+    const fs::path candidate = base / ("folva-test-" + unique_suffix());
+    if (fs::create_directory(candidate, error)) path = candidate;
+  }
+  if (path.empty()) give_up("could not make a directory under '" + base.string() + "'");
+#else
+  std::string pattern = (base / "folva-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    give_up("could not make a directory '" + pattern + "': " + std::strerror(errno));
+  }
+  path = pattern;
+#endif
 }
 
 ScratchDir::~ScratchDir() {
@@ -126,65 +151,67 @@ int run_command(const std::string& command) {
 #endif
 }
 
-RunResult run_program(const fs::path& dir, const std::string& input, const std::string& program) {
-  ScratchDir io;
-  const fs::path in = io.path / "stdin";
-  const fs::path out = io.path / "stdout";
-  const fs::path err = io.path / "stderr";
-  write_file(in, input);
+std::string shell_quoted(const std::string& text) {
 #ifdef _WIN32
-  const std::string change_dir = "cd /d ";
+  return "\"" + text + "\"";
 #else
-  const std::string change_dir = "cd ";
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 #endif
-  RunResult result;
-  result.status = run_command(change_dir + quoted(dir) + " && " + quoted(fs::path(program)) +
-                              " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err));
-  result.out = read_file(out);
-  result.err = read_file(err);
-  return result;
 }
 
 RunResult run_with_args(const fs::path& dir, const std::vector<std::string>& args,
                         const std::string& input, const std::string& program) {
   ScratchDir io;
-  const fs::path in = io.path / "stdin";
-  const fs::path out = io.path / "stdout";
-  const fs::path err = io.path / "stderr";
+  const std::string in = (io.path / "stdin").string();
+  const std::string out = (io.path / "stdout").string();
+  const std::string err = (io.path / "stderr").string();
   write_file(in, input);
   RunResult result;
 #ifdef _WIN32
-  std::string command = "cd /d " + quoted(dir) + " && " + quoted(fs::path(program));
-  for (const std::string& arg : args) command += " \"" + arg + "\"";
-  result.status =
-      run_command(command + " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err));
+  std::string command = "cd /d " + shell_quoted(dir.string()) + " && " + shell_quoted(program);
+  for (const std::string& arg : args) command += " " + shell_quoted(arg);
+  result.status = run_command(command + " < " + shell_quoted(in) + " > " + shell_quoted(out) +
+                              " 2> " + shell_quoted(err));
 #else
+  // Everything the child needs is prepared before fork, which leaves it
+  // only system calls to make.
+  const std::string dir_name = dir.string();
   std::vector<char*> argv;
-  std::string name = program;
-  std::vector<std::string> copies = args;
-  argv.push_back(name.data());
-  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    const int in_fd = open(in.c_str(), O_RDONLY);
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(dir.c_str()) != 0 || dup2(in_fd, 0) < 0 ||
-        dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) {
-      _exit(127);
+  static const char kChildFailed[] = "folva test harness: could not start the program\n";
+
+  const pid_t pid = fork();
+  if (pid < 0) give_up(std::string("fork failed: ") + std::strerror(errno));
+  if (pid == 0) {
+    const int in_fd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in_fd >= 0 && out_fd >= 0 && err_fd >= 0 && dup2(in_fd, STDIN_FILENO) >= 0 &&
+        dup2(out_fd, STDOUT_FILENO) >= 0 && dup2(err_fd, STDERR_FILENO) >= 0 &&
+        chdir(dir_name.c_str()) == 0) {
+      execv(program.c_str(), argv.data());
     }
-    execv(argv[0], argv.data());
+    const ssize_t ignored = write(STDERR_FILENO, kChildFailed, sizeof kChildFailed - 1);
+    static_cast<void>(ignored);
     _exit(127);
   }
   int raw = 0;
-  if (child < 0 || waitpid(child, &raw, 0) != child) return result;
+  while (waitpid(pid, &raw, 0) < 0) {
+    if (errno != EINTR) give_up(std::string("waitpid failed: ") + std::strerror(errno));
+  }
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
 #endif
   result.out = read_file(out);
   result.err = read_file(err);
   return result;
+}
+
+RunResult run_program(const fs::path& dir, const std::string& input, const std::string& program) {
+  return run_with_args(dir, {}, input, program);
 }
 
 std::vector<std::string> list_dir(const fs::path& dir) {

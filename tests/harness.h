@@ -11,8 +11,9 @@
 
 namespace folva_test {
 
-// A fresh, empty directory under the system's temporary directory, removed
-// with everything in it when the object goes.
+// A new, empty directory of its own under the system's temporary directory
+// (mkdtemp on POSIX), removed with everything in it when the object goes.
+// When none can be made, the process reports it and aborts.
 struct ScratchDir {
   ScratchDir();
   ~ScratchDir();
@@ -69,19 +70,22 @@ struct RunResult {
 // Windows) and returns its exit status.
 int run_command(const std::string& command);
 
-// Runs `program` (the built folva by default) with `dir` as its working
-// directory and `input` as its whole standard input. Standard output goes
-// to a file outside `dir`, so that `dir` holds only what the program made.
-RunResult run_program(const std::filesystem::path& dir, const std::string& input,
-                      const std::string& program = FOLVA_EXE);
+// `text` as one word of a run_command line: in single quotes for sh (so
+// that `$`, spaces and quotes stay as they are), in double quotes for cmd.exe.
+std::string shell_quoted(const std::string& text);
 
-// Runs `program` with the arguments `args` (after its name) in `dir`,
-// with `input` as its whole standard input, capturing standard output and
-// standard error in files outside `dir`. The arguments reach the program
-// as given, without a shell in between (fork and exec; on Windows each is
-// quoted for cmd.exe).
+// Runs `program` (the built folva by default) with `args` as its arguments,
+// `dir` as its working directory and `input` as its whole standard input.
+// Standard output and standard error go to files outside `dir`, so that
+// `dir` holds only what the program made. POSIX systems start the program
+// directly (fork, chdir, exec), so no character of a path or an argument
+// is special; Windows runs it through cmd.exe with every word quoted.
 RunResult run_with_args(const std::filesystem::path& dir, const std::vector<std::string>& args,
                         const std::string& input = "", const std::string& program = FOLVA_EXE);
+
+// run_with_args without arguments.
+RunResult run_program(const std::filesystem::path& dir, const std::string& input,
+                      const std::string& program = FOLVA_EXE);
 
 // The names of the files in `dir`, sorted.
 std::vector<std::string> list_dir(const std::filesystem::path& dir);

@@ -83,12 +83,16 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
       chdir(dir_path.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
     _exit(126);
   }
+  // The program is opened before root is dropped: a build tree inside a
+  // private directory (a home of mode 0700) is out of nobody's reach by path.
+  const int program = open(argv[0], O_RDONLY | O_CLOEXEC);
+  if (program < 0) _exit(126);
   if (spawn.close_stdin) close(STDIN_FILENO);
   if (spawn.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   // Whatever the test runner ignores, the program starts with the defaults.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
-  execv(argv[0], argv.data());
+  fexecve(program, argv.data(), environ);
   _exit(127);
 }
 

@@ -1,15 +1,51 @@
 # The native build and the whole test suite, exactly as the README runs it.
+# This leg is the project's own test command, so it fails, never skips,
+# when its tools cannot be installed.
 set -euo pipefail
 . .ci/lib.sh
-if ! apt_install cmake make g++ libgtest-dev libgmock-dev googletest; then
-  echo "10-native: skipped, the compiler, CMake or GoogleTest cannot be installed"
-  exit 0
+if ! need native; then
+  echo "10-native: FAILED, the compiler, CMake or GoogleTest ($(packages_of native)) cannot be installed"
+  exit 1
 fi
 
-cmake -S . -B build && cmake --build build -j 8 && ctest --test-dir build --output-on-failure -j 8
+cmake -S . -B build -DBUILD_TESTING=ON && cmake --build build -j "$(nproc)" &&
+  ctest --test-dir build --output-on-failure -j "$(nproc)" --no-tests=error
 
 # The README's first command: the bundled sample converted in a scratch copy.
 echo 3 | cmake --build build --target try >/dev/null
 [ "$(wc -l < build/try/SI640.txt)" -eq 2000 ] || { echo "try: build/try/SI640.txt is not the 2000-line table"; exit 1; }
 git diff --quiet -- sample || { echo "try: the bundled sample changed"; exit 1; }
 echo "try: converted entry 3 of the bundled sample in build/try"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/folva-native.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# The end-to-end tests pass the paths of their scratch directories to the
+# program and to the shell: a temporary directory whose name holds a
+# dollar sign, spaces and quotes must change nothing.
+odd="$scratch/a \$HOME dir 'with\" quotes"
+mkdir -p "$odd"
+TMPDIR=$odd ctest --test-dir build -L e2e --output-on-failure -j "$(nproc)" --no-tests=error >/dev/null ||
+  { echo "TMPDIR: the end-to-end tests fail under '$odd'"; exit 1; }
+[ -z "$(ls -A "$odd")" ] || { echo "TMPDIR: the tests left files in '$odd': $(ls -A "$odd")"; exit 1; }
+echo "TMPDIR: the end-to-end tests pass under '$odd'"
+
+# Without GoogleTest (neither installed nor as sources): the program and the
+# try target still build, with a one-line notice, and asking for the tests
+# stops at configure time; ctest never passes with no test.
+no_gtest=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DFOLVA_GTEST_SOURCE_DIR=/nonexistent)
+cmake -S . -B "$scratch/no-gtest" "${no_gtest[@]}" >"$scratch/configure.log" 2>&1 ||
+  { cat "$scratch/configure.log"; echo "no GoogleTest: configuring failed"; exit 1; }
+grep -q "^GoogleTest not found: the tests are not built" "$scratch/configure.log" ||
+  { cat "$scratch/configure.log"; echo "no GoogleTest: configuring printed no notice"; exit 1; }
+echo 3 | cmake --build "$scratch/no-gtest" --target try -j "$(nproc)" >/dev/null
+[ "$(wc -l < "$scratch/no-gtest/try/SI640.txt")" -eq 2000 ] || { echo "no GoogleTest: try did not convert entry 3"; exit 1; }
+if ctest --test-dir "$scratch/no-gtest" --no-tests=error >/dev/null 2>&1; then
+  echo "no GoogleTest: ctest --no-tests=error passed with the tests off"; exit 1
+fi
+if cmake -S . -B "$scratch/no-gtest-on" "${no_gtest[@]}" -DBUILD_TESTING=ON >"$scratch/configure.log" 2>&1; then
+  echo "no GoogleTest: configuring with -DBUILD_TESTING=ON succeeded"; exit 1
+fi
+grep -q "BUILD_TESTING is ON but GoogleTest was not found" "$scratch/configure.log" ||
+  { cat "$scratch/configure.log"; echo "no GoogleTest: -DBUILD_TESTING=ON failed without saying why"; exit 1; }
+echo "no GoogleTest: try builds and runs with a notice; the README's test command stops at configure"

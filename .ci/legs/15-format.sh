@@ -1,7 +1,7 @@
 # Every C++ source follows .clang-format.
 set -euo pipefail
 . .ci/lib.sh
-if ! apt_install clang-format; then
+if ! need format; then
   echo "format check skipped: clang-format cannot be installed"
   exit 0
 fi

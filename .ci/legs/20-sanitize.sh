@@ -2,21 +2,29 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (the `sanitize` preset,
 # in build-asan), then with ThreadSanitizer (the `tsan` preset, in
 # build-tsan: the conversion in threads against the one in one thread, and
-# everything else); then the check that memory stays flat over a long scan.
+# everything else), each in one command (its workflow preset); then the
+# check that memory stays flat over a long scan.
 set -euo pipefail
 . .ci/lib.sh
-if ! apt_install cmake make g++ libgtest-dev libgmock-dev googletest; then
+if ! need sanitize; then
   echo "20-sanitize: skipped, the compiler and GoogleTest cannot be installed"
   exit 0
 fi
 
-cmake --preset sanitize >/dev/null && cmake --build --preset sanitize >/dev/null
-ctest --preset sanitize
+log=$(mktemp "${TMPDIR:-/tmp}/folva-sanitize.XXXXXX")
+trap 'rm -f "$log"' EXIT
+# The presets set no job count: it comes from the environment, one job a
+# processor unless the caller says otherwise. The build's own output is
+# shown only when something fails.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+cmake --workflow --preset sanitize >"$log" 2>&1 || { cat "$log"; exit 1; }
+sed -n '/tests passed/,$p' "$log"
 
-cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$(nproc)" >/dev/null
-ctest --preset tsan -j "$(nproc)"
+cmake --workflow --preset tsan >"$log" 2>&1 || { cat "$log"; exit 1; }
+sed -n '/tests passed/,$p' "$log"
 
-if apt_install time; then
+if need memory; then
   bash bench/memory_flat.sh
 else
   echo "20-sanitize: memory check skipped, GNU time (package time) cannot be installed"

@@ -5,13 +5,13 @@
 # build-fuzz/findings/.
 set -euo pipefail
 . .ci/lib.sh
-if ! apt_install cmake make clang libclang-rt-14-dev libgtest-dev; then
+if ! need fuzz; then
   echo "30-fuzz: skipped, clang 14 and libFuzzer (libclang-rt-14-dev) cannot be installed"
   exit 0
 fi
 
 seconds=${FOLVA_FUZZ_SECONDS:-60}
-cmake --preset fuzz >/dev/null && cmake --build --preset fuzz >/dev/null
+cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 
 build=$PWD/build-fuzz
 rm -rf "$build/seeds" "$build/findings" "$build/logs"

@@ -4,7 +4,7 @@
 # the same cases and must write the same bytes.
 set -euo pipefail
 . .ci/lib.sh
-if ! apt_install g++-mingw-w64-x86-64 wine wine64 googletest cmake make g++ libgtest-dev; then
+if ! need windows; then
   echo "Windows leg skipped: MinGW-w64 and Wine cannot be installed"
   exit 0
 fi
@@ -27,11 +27,11 @@ wineboot -i 2>/dev/null
 echo "Wine prefix ready in $(( $(date +%s) - start )) s"
 
 cmake -S . -B build-win --toolchain cmake/mingw-w64-x86_64.cmake
-cmake --build build-win -j 8
-ctest --test-dir build-win --output-on-failure -j 8
+cmake --build build-win -j "$(nproc)"
+ctest --test-dir build-win --output-on-failure -j "$(nproc)"
 
 # The Linux build beside the Windows executable (a build of its own, so that
 # the native leg's build stays as the README makes it).
 cmake -S . -B build-win-linux -DFOLVA_WINDOWS_EXE="$PWD/build-win/driver/folva.exe"
-cmake --build build-win-linux -j 8 --target folva_windows_comparison_tests
+cmake --build build-win-linux -j "$(nproc)" --target folva_windows_comparison_tests
 ctest --test-dir build-win-linux --output-on-failure -R '^WindowsComparison\.'

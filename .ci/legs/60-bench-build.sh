@@ -2,7 +2,7 @@
 # since timings on a CI machine say nothing).
 set -euo pipefail
 . .ci/lib.sh
-if ! apt_install cmake make g++ libbenchmark-dev; then
+if ! need bench; then
   echo "60-bench-build: skipped, libbenchmark-dev cannot be installed"
   exit 0
 fi
