@@ -149,8 +149,8 @@ TEST(Faults, StandardOutputThatCannotBeWritten) {
   // The command-line modes, whose reports are lost the same way.
   for (const char* args : {"--all", "1", "--list", "--help", "--version"}) {
     const int mode_status =
-        folva_test::run_command("cd \"" + dir.path.string() + "\" && \"" FOLVA_EXE "\" " +
-                                std::string(args) + " > /dev/full");
+        folva_test::run_command("cd " + folva_test::shell_quoted(dir.path.string()) + " && " +
+                                folva_test::shell_quoted(FOLVA_EXE) + " " + args + " > /dev/full");
     EXPECT_EQ(mode_status, 1) << args;
   }
 }
