@@ -411,7 +411,7 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
 
   OutputFile file;
   if (!output_begin(kPageFileName, &file)) {
-    std::fprintf(errors.file, "Error: Could not open the file '%s'%s", kPageFileName, errors.eol);
+    print_message(errors, "Error: Could not open the file '%s'", kPageFileName);
     return 1;
   }
   PageWriter page;
@@ -430,11 +430,11 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   }
   if (!end_page(&page)) {
     output_discard(&file);
-    std::fprintf(errors.file, "Error: Could not write the file '%s'%s", kPageFileName, errors.eol);
+    print_message(errors, "Error: Could not write the file '%s'", kPageFileName);
     return 1;
   }
   if (!output_commit(&file)) {
-    std::fprintf(errors.file, "Error: Could not write the file '%s'%s", kPageFileName, errors.eol);
+    print_message(errors, "Error: Could not write the file '%s'", kPageFileName);
     return 1;
   }
   std::fprintf(out, "%s: %zu entries, %zu plotted%s", kPageFileName, shown->size(), plotted,
