@@ -83,4 +83,16 @@ std::string problem_message(const EntryInfo& info) {
   return text;
 }
 
+std::string read_failure_message(ConvertStatus status, const IndexEntry& entry) {
+  char text[256];
+  if (status == ConvertStatus::kDataShort) {
+    std::snprintf(text, sizeof text,
+                  "Error: The file '%s' ended before the last sample of the range",
+                  entry.name.c_str());
+  } else {
+    std::snprintf(text, sizeof text, "Error: Could not read the file '%s'", entry.name.c_str());
+  }
+  return text;
+}
+
 }  // namespace folva

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "driver/driver.h"
 
 namespace folva {
 
@@ -37,6 +38,11 @@ EntryInfo inspect_entry(const IndexRecord& record);
 // The "Error: ..." text, without a line end, that converting the entry
 // prints for `info.state` (any state but kOk).
 std::string problem_message(const EntryInfo& info);
+
+// The "Error: ..." text, without a line end, for a data file that ended
+// before the range's last sample (kDataShort) or could not be read
+// (kDataReadError) while it was being read.
+std::string read_failure_message(ConvertStatus status, const IndexEntry& entry);
 
 }  // namespace folva
 

@@ -346,13 +346,6 @@ bool write_to_output(void* context, const char* data, std::size_t size) {
   return output_write(static_cast<OutputFile*>(context), data, size);
 }
 
-// A conversion's message about the entry's data file (`format` holds one %s).
-std::string named_message(const char* format, const IndexEntry& entry) {
-  char text[256];  // names have at most 8 bytes
-  std::snprintf(text, sizeof text, format, entry.name.c_str());
-  return text;
-}
-
 // One entry as the page shows it, its scan read into *plot when it can be
 // drawn. Returns true when it has a plot.
 bool page_entry_for(const IndexRecord& record, int number, Decimation* plot, PageEntry* shown) {
@@ -381,13 +374,10 @@ bool page_entry_for(const IndexRecord& record, int number, Decimation* plot, Pag
       std::fclose(data);
       if (status == ConvertStatus::kDone) {
         shown->plot = plot;
-      } else if (status == ConvertStatus::kDataShort) {
-        info.state = DataState::kTooShort;
-        shown->message =
-            named_message("Error: The file '%s' ended before the last sample of the range", entry);
       } else {
-        info.state = DataState::kUnreadable;
-        shown->message = named_message("Error: Could not read the file '%s'", entry);
+        info.state =
+            status == ConvertStatus::kDataShort ? DataState::kTooShort : DataState::kUnreadable;
+        shown->message = read_failure_message(status, entry);
       }
     }
   }

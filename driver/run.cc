@@ -78,11 +78,8 @@ int convert_entry(const Catalogue& catalogue, int number, const Messages& errors
     case ConvertStatus::kDone:
       break;
     case ConvertStatus::kDataShort:
-      print_message(errors, "Error: The file '%s' ended before the last sample of the range",
-                    data_name.c_str());
-      return 1;
     case ConvertStatus::kDataReadError:
-      print_message(errors, "Error: Could not read the file '%s'", data_name.c_str());
+      print_message(errors, "%s", read_failure_message(status, entry).c_str());
       return 1;
     case ConvertStatus::kWriteError:
       print_message(errors, "Error: Could not write the file '%s'", text_name.c_str());
