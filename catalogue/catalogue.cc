@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstring>
@@ -148,7 +149,21 @@ int read_catalogue(const Messages& errors, Catalogue* catalogue) {
     }
   }
   std::fclose(file);
+  // Sorted once, so that checking a name against every entry's costs a
+  // search, not a pass over the catalogue, for each of many conversions.
+  catalogue->name_keys.clear();
+  catalogue->name_keys.reserve(catalogue->records.size());
+  for (const IndexRecord& record : catalogue->records) {
+    catalogue->name_keys.push_back(file_name_key(decode_entry(record).name));
+  }
+  std::sort(catalogue->name_keys.begin(), catalogue->name_keys.end());
   return 0;
+}
+
+bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
+  const std::string key = file_name_key(name);
+  return key == file_name_key(kIndexFileName) ||
+         std::binary_search(catalogue.name_keys.begin(), catalogue.name_keys.end(), key);
 }
 
 IndexEntry catalogue_entry(const Catalogue& catalogue, int number) {

@@ -46,6 +46,8 @@ struct IndexEntry {
 struct Catalogue {
   long entries = 0;  // the record count minus 1 (-1 for a count of 0)
   std::vector<IndexRecord> records;
+  std::vector<std::string>
+      name_keys;  // the entries' data names as file_name_key gives them, sorted
 };
 
 // Where failure messages go and how their lines end: to `file`, or, when
@@ -120,6 +122,10 @@ void skip_non_number(std::FILE* in);
 // it), reads every record the count names and closes it. Returns 0 with the
 // catalogue, or 1 after printing an error message to `errors`.
 int read_catalogue(const Messages& errors, Catalogue* catalogue);
+
+// True when `name` is one of the catalogue's own files, INDEX or the data
+// file of any entry, as the file system compares names.
+bool is_catalogue_file(const Catalogue& catalogue, const std::string& name);
 
 // The decoded entry `number` (1 to catalogue.entries).
 IndexEntry catalogue_entry(const Catalogue& catalogue, int number);

@@ -13,17 +13,6 @@ int refuse(const EntryInfo& info, const Messages& errors) {
   return 1;
 }
 
-// True when the table's name is one of the catalogue's own files: INDEX
-// or the data file of any entry, which a table must never replace.
-bool names_a_catalogue_file(const Catalogue& catalogue, const std::string& text_name) {
-  if (same_file_name(text_name, kIndexFileName)) return true;
-  if (text_name.size() > kNameSize) return false;  // longer than any data name
-  for (const IndexRecord& record : catalogue.records) {
-    if (same_file_name(text_name, decode_entry(record).name)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int convert_entry(const Catalogue& catalogue, int number, const Messages& errors,
@@ -37,7 +26,7 @@ int convert_entry(const Catalogue& catalogue, int number, const Messages& errors
     return refuse(info, errors);
   }
   const std::string text_name = data_name + ".txt";
-  if (names_a_catalogue_file(catalogue, text_name)) {
+  if (is_catalogue_file(catalogue, text_name)) {
     print_message(errors, "Error: The file '%s' is listed in '%s' and is not overwritten",
                   text_name.c_str(), kIndexFileName);
     return 1;

@@ -45,9 +45,10 @@ FileKind inspect_file(const char* name, std::uint64_t* size);
 // no directory separator, no drive, no device.
 bool is_plain_file_name(const std::string& name);
 
-// True when two plain names name the same directory entry (on Windows the
-// file system ignores the case of letters).
-bool same_file_name(const std::string& a, const std::string& b);
+// The form in which the file system compares a plain name: two names name
+// the same directory entry when their keys are equal (on Windows, which
+// ignores the case of letters, the key has them in upper case).
+std::string file_name_key(const std::string& name);
 
 // A file being written in place of `target`. The bytes go to a new
 // temporary file in the same directory, which output_commit renames over

@@ -269,7 +269,7 @@ FileKind inspect_file(const char* name, std::uint64_t* size) {
 
 bool is_plain_file_name(const std::string& name) { return name.find('/') == std::string::npos; }
 
-bool same_file_name(const std::string& a, const std::string& b) { return a == b; }
+std::string file_name_key(const std::string& name) { return name; }
 
 bool output_begin(const char* target, OutputFile* file) {
   file->target = target;

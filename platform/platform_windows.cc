@@ -176,15 +176,10 @@ bool is_plain_file_name(const std::string& name) {
   return name.find_first_of("/\\:") == std::string::npos && !is_device_name(name);
 }
 
-bool same_file_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
+std::string file_name_key(const std::string& name) {
+  std::string key = name;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
 }
 
 bool output_begin(const char* target, OutputFile* file) {
