@@ -10,6 +10,7 @@
 #   SCRATCH=D  work directory (default a fresh one under ${TMPDIR:-/tmp});
 #              needs about 30 MB and is emptied at the end
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/stats.sh"
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 FOLVA CATALOGUE_GENERATOR" >&2
@@ -33,12 +34,6 @@ cd "$dir"
 fail() {
   echo "FAIL: $*" >&2
   exit 1
-}
-
-# stats FILE COLUMN: "median min max" of one column.
-stats() {
-  sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c }
-    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
 }
 
 # The whole catalogue: "folva --all" once against "echo N | folva" for every

@@ -16,6 +16,7 @@
 #   SCRATCH=D  work directory (default a fresh one under ${TMPDIR:-/tmp});
 #              needs about 1.2 GB and is emptied at the end
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/stats.sh"
 
 if [ $# -lt 3 ] || [ $# -gt 5 ]; then
   echo "usage: $0 FOLVA BASELINE SCAN_GENERATOR [SPAWN_TIMER [CATALOGUE_GENERATOR]]" >&2
@@ -67,12 +68,6 @@ timed() {
     fail "$name exited with status $? ($(tr -d '\r' <"$name.log" | tail -n 1))"
   t1=$(date +%s%N)
   echo "$(( (t1 - t0) / 1000 )) $(tail -n 1 rss.tmp)" | awk '{ printf "%.6f %d\n", $1 / 1e6, $2 }' >>"$name.time"
-}
-
-# stats FILE COLUMN: "median min max" of one column.
-stats() {
-  sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c }
-    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
 }
 
 for r in $(seq "$runs"); do
