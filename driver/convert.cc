@@ -196,8 +196,10 @@ ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t 
 ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                            OutputFile* text) {
   ParallelPlan plan;
-  if (plan_parallel_conversion(entry, lines, &plan)) {
-    return convert_scan_in_threads(entry, lines, data, text, plan);
+  ConvertStatus status = ConvertStatus::kDone;
+  if (plan_parallel_conversion(entry, lines, &plan) &&
+      convert_scan_in_threads(entry, lines, data, text, plan, &status)) {
+    return status;
   }
   return convert_scan_in_one_thread(entry, lines, data, text);
 }

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "driver/threads.h"
+
 namespace folva {
 
 void run_in_order(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& job,
@@ -31,8 +33,14 @@ void run_in_order(std::size_t count, unsigned workers, const std::function<void(
     }
   };
   std::vector<std::thread> threads;
-  threads.reserve(workers);
-  for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
+  if (start_threads(workers, work, &threads) == 0) {
+    // No thread to hand the jobs to: the calling thread does each in turn.
+    for (std::size_t i = 0; i < count; ++i) {
+      job(i);
+      done(i);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     {
       std::unique_lock<std::mutex> lock(mutex);
@@ -40,7 +48,7 @@ void run_in_order(std::size_t count, unsigned workers, const std::function<void(
     }
     done(i);
   }
-  for (std::thread& thread : threads) thread.join();
+  join_threads(&threads);
 }
 
 }  // namespace folva

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "driver/threads.h"
+
 namespace folva {
 namespace {
 
@@ -171,8 +173,8 @@ bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, Para
   return true;
 }
 
-ConvertStatus convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                                      OutputFile* text, const ParallelPlan& plan) {
+bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                             OutputFile* text, const ParallelPlan& plan, ConvertStatus* status) {
   const std::size_t samples_size =
       (plan.chunk_lines + kSamplesPerBlock - 1) / kSamplesPerBlock * sizeof(SampleBlock);
   const std::size_t text_size = plan.chunk_lines * kMaxLineSize;
@@ -190,21 +192,26 @@ ConvertStatus convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lin
     chunks[i].text = texts.get() + i * text_size;
     p.free.push_back(&chunks[i]);
   }
+  std::vector<std::thread> workers;
+  const auto worker = [&p] { work(&p); };
+  if (start_threads(plan.workers, worker, &workers) == 0) return false;
   // Harmless when it fails: the writes then allocate as they go.
   output_reserve(text, table_size_bound(entry, lines));
-
-  std::vector<std::thread> workers;
-  for (unsigned i = 0; i < plan.workers; ++i) workers.emplace_back(work, &p);
   read_chunks(&p, entry, lines, data, plan.chunk_lines);
   {
     std::lock_guard<std::mutex> lock(p.mutex);
     p.reading_done = true;
     p.chunk_ready.notify_all();
   }
-  for (std::thread& worker : workers) worker.join();
+  join_threads(&workers);
 
-  if (p.failed) return p.failure;
-  return output_set_size(text, p.table_size) ? ConvertStatus::kDone : ConvertStatus::kWriteError;
+  if (p.failed) {
+    *status = p.failure;
+  } else {
+    *status =
+        output_set_size(text, p.table_size) ? ConvertStatus::kDone : ConvertStatus::kWriteError;
+  }
+  return true;
 }
 
 }  // namespace folva

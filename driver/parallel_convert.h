@@ -29,13 +29,14 @@ struct ParallelPlan {
 // each chunk's first abscissa would take as many additions as the lines).
 bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, ParallelPlan* plan);
 
-// convert_scan's conversion in threads, by `plan`. At the first failure (a
-// write, the data file's end or a read error) every thread stops; the status
-// is that of the earliest chunk seen failing, one of those the single-
-// threaded conversion gives, and `text` holds an unfinished table, to be
-// discarded.
-ConvertStatus convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                                      OutputFile* text, const ParallelPlan& plan);
+// convert_scan's conversion in threads, by `plan`, with as many of its
+// workers as the system starts. At the first failure (a write, the data
+// file's end or a read error) every thread stops; `status` is that of the
+// earliest chunk seen failing, one of those the single-threaded conversion
+// gives, and `text` holds an unfinished table, to be discarded. Returns
+// false, having read and written nothing, when not one worker starts.
+bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                             OutputFile* text, const ParallelPlan& plan, ConvertStatus* status);
 
 }  // namespace folva
 

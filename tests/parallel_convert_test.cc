@@ -95,11 +95,14 @@ std::string in_one_thread(const fs::path& dir, const Range& range, std::uint64_t
 
 std::string in_threads(const fs::path& dir, const Range& range, std::uint64_t samples,
                        const ParallelPlan& plan) {
-  return convert_into(dir, range, samples,
-                      [&plan](const folva::IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                              folva::OutputFile* text) {
-                        return folva::convert_scan_in_threads(entry, lines, data, text, plan);
-                      });
+  return convert_into(
+      dir, range, samples,
+      [&plan](const folva::IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+              folva::OutputFile* text) {
+        ConvertStatus status = ConvertStatus::kDone;
+        EXPECT_TRUE(folva::convert_scan_in_threads(entry, lines, data, text, plan, &status));
+        return status;
+      });
 }
 
 std::size_t line_count(const std::string& table) {
@@ -178,9 +181,10 @@ TEST(ParallelConvert, DataFileThatCannotBeRead) {
   ASSERT_NE(data, nullptr);
   folva::OutputFile text;
   ASSERT_TRUE(folva::output_begin((dir.path / "SCAN.txt").string().c_str(), &text));
-  EXPECT_EQ(
-      folva::convert_scan_in_threads(entry_of({10000, 30000, 1}), 20000, data, &text, {640, 4, 6}),
-      ConvertStatus::kDataReadError);
+  ConvertStatus status = ConvertStatus::kDone;
+  EXPECT_TRUE(folva::convert_scan_in_threads(entry_of({10000, 30000, 1}), 20000, data, &text,
+                                             {640, 4, 6}, &status));
+  EXPECT_EQ(status, ConvertStatus::kDataReadError);
   std::fclose(data);
   folva::output_discard(&text);
   EXPECT_EQ(folva_test::list_dir(dir.path), std::vector<std::string>{});

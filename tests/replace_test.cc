@@ -1,9 +1,10 @@
 // The table replaces NAME.txt only when complete, and nothing but the table
 // is ever written: links named like the table, the catalogue's own files,
 // FIFOs, closed standard descriptors, read-only directories, interrupting
-// signals at fixed points of a run, and readers racing several runs. Each
-// case checks the older table's bytes, the victim's bytes and the
-// directory listing afterwards. POSIX only: links, FIFOs and signals.
+// signals at fixed points of a run, threads the system refuses, and readers
+// racing several runs. Each case checks the older table's bytes, the
+// victim's bytes and the directory listing afterwards. POSIX only: links,
+// FIFOs, signals and process limits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -45,6 +46,7 @@ struct Spawn {
   bool close_stdin = false;  // start with descriptor 0 closed instead
   int stdout_fd = -1;        // standard output on this descriptor (else a file)
   bool as_nobody = false;    // drop root, so that permissions apply
+  bool no_threads = false;   // the system refuses every new thread (RLIMIT_NPROC 0)
   rlim_t file_limit = RLIM_INFINITY;
   std::vector<std::string> args;
 };
@@ -89,6 +91,10 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
   if (program < 0) _exit(126);
   if (spawn.close_stdin) close(STDIN_FILENO);
   if (spawn.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  // Set after the user changed, so that the program itself still starts;
+  // root is not held to it, hence as_nobody.
+  const struct rlimit no_processes = {0, 0};
+  if (spawn.no_threads && setrlimit(RLIMIT_NPROC, &no_processes) != 0) _exit(126);
   // Whatever the test runner ignores, the program starts with the defaults.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
@@ -296,6 +302,41 @@ TEST(Replace, ReadOnlyDirectory) {
     }
     EXPECT_EQ(list_dir(dir.path).size(), c.old_table ? 3u : 2u);
   }
+}
+
+// A process limit that refuses every thread: a scan long enough for the
+// conversion in threads, and a run of short entries that the batch shares
+// among threads, are converted on the one thread there is, with the same
+// tables and reports as an unlimited run.
+TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
+  const std::string index = index_bytes({{"A", 10000, 10000 + 20 * 600000, 20},
+                                         {"B", 10000, 10100, 20},
+                                         {"C", 10000, 10100, 20},
+                                         {"E", 10000, 10100, 20}});
+  const std::string long_data = sample_bytes(ramp(600000));
+  const std::string short_data = sample_bytes(ramp(5));
+  std::string tables[2][4];
+  Outcome outcomes[2];
+  for (int limited = 0; limited < 2; ++limited) {
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index);
+    write_file(dir.path / "A", long_data);
+    for (const char* name : {"B", "C", "E"}) write_file(dir.path / name, short_data);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    Spawn spawn;
+    spawn.args = {"--all"};
+    spawn.as_nobody = geteuid() == 0;
+    spawn.no_threads = limited == 1;
+    outcomes[limited] = run(dir.path, spawn);
+    EXPECT_EQ(outcomes[limited].status, 0) << outcomes[limited].out;
+    const char* names[] = {"A.txt", "B.txt", "C.txt", "E.txt"};
+    for (int i = 0; i < 4; ++i) tables[limited][i] = read_file(dir.path / names[i]);
+    EXPECT_EQ(list_dir(dir.path).size(), 9u);
+  }
+  EXPECT_EQ(outcomes[1].out, outcomes[0].out);
+  EXPECT_EQ(outcomes[0].out.substr(0, 20), "A.txt: 600000 lines\n");
+  EXPECT_EQ(tables[0][1], kFiveLines);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(tables[1][i], tables[0][i]) << "table " << i;
 }
 
 // A file size limit is an ordinary write error even when the program's
