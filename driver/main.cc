@@ -54,8 +54,11 @@ int main(int argc, char** argv) {
     return folva::kUsageStatus;
   }
   int status = run_command_line(line);
-  // Output that could not be written (a full disk, a closed pipe) must not
-  // end as a success.
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) status = 1;
+  // Results that could not be written (a full disk) must not end as a
+  // success, nor silently: standard error says why.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "Error: Could not write the standard output%s", folva::kLineEnd);
+    status = 1;
+  }
   return status;
 }

@@ -352,4 +352,39 @@ TEST(CommandLineRun, HelpAndVersion) {
   EXPECT_TRUE(list_dir(dir.path).empty());
 }
 
+#ifdef __linux__
+// Results that cannot be written (standard output on a full device) fail
+// the run, with a message on standard error; the tables it wrote stay.
+TEST(CommandLineRun, UnwritableStandardOutputFailsTheRun) {
+  struct Case {
+    std::string args;
+    std::vector<std::string> made;
+  };
+  const std::vector<std::string> everything = {"A1",     "A1.txt", "B2",     "B2.txt", "C3",
+                                               "C3.txt", "D4",     "D4.txt", "INDEX"};
+  const Case cases[] = {
+      {"--list", {"A1", "B2", "C3", "D4", "INDEX"}},
+      {"--help", {"A1", "B2", "C3", "D4", "INDEX"}},
+      {"--version", {"A1", "B2", "C3", "D4", "INDEX"}},
+      {"2", {"A1", "B2", "B2.txt", "C3", "D4", "INDEX"}},
+      {"--all", everything},
+      {"--html", {"A1", "B2", "C3", "D4", "INDEX", "INDEX.html"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ScratchDir dir;
+    ScratchDir io;
+    write_four(dir.path);
+    const fs::path err = io.path / "stderr";
+    const int status =
+        folva_test::run_command("cd " + folva_test::shell_quoted(dir.path.string()) + " && " +
+                                folva_test::shell_quoted(FOLVA_EXE) + " " + c.args +
+                                " >/dev/full 2>" + folva_test::shell_quoted(err.string()));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(read_file(err), "Error: Could not write the standard output\n");
+    EXPECT_EQ(list_dir(dir.path), c.made);
+  }
+}
+#endif
+
 }  // namespace
