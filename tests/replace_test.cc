@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -75,6 +76,9 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+
   const pid_t pid = fork();
   if (pid != 0) return pid;
   const int in = open(in_path.c_str(), O_RDONLY);
@@ -92,9 +96,15 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
   if (spawn.close_stdin) close(STDIN_FILENO);
   if (spawn.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   // Set after the user changed, so that the program itself still starts;
-  // root is not held to it, hence as_nobody.
+  // root is not held to it, hence as_nobody. A sanitizer's leak check at
+  // exit needs a thread of its own, which the limit refuses too.
   const struct rlimit no_processes = {0, 0};
-  if (spawn.no_threads && setrlimit(RLIMIT_NPROC, &no_processes) != 0) _exit(126);
+  if (spawn.no_threads) {
+    if (setenv("ASAN_OPTIONS", asan_options.c_str(), 1) != 0 ||
+        setrlimit(RLIMIT_NPROC, &no_processes) != 0) {
+      _exit(126);
+    }
+  }
   // Whatever the test runner ignores, the program starts with the defaults.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
