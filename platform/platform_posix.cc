@@ -235,6 +235,12 @@ int open_in_place(const char* target, int slot) {
 
 int fd_of(const OutputFile* file) { return static_cast<int>(file->handle); }
 
+// Whether a failed chmod said that the file system has no permission bits
+// to set, rather than that setting them failed.
+bool keeps_no_permission_bits(int error) {
+  return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
 }  // namespace
 
 void platform_init() {
@@ -348,8 +354,11 @@ bool output_commit(OutputFile* file) {
     release_slot(file);
     return closed;
   }
-  // The table keeps the permission bits of the one it replaces.
-  if (file->replaced_mode >= 0 && fchmod(fd, static_cast<mode_t>(file->replaced_mode)) != 0) {
+  // The table keeps the permission bits of the one it replaces. A file
+  // system that keeps none (FAT and other FUSE file systems answer ENOSYS or
+  // EOPNOTSUPP) has none to keep, and the table is still replaced there.
+  if (file->replaced_mode >= 0 && fchmod(fd, static_cast<mode_t>(file->replaced_mode)) != 0 &&
+      !keeps_no_permission_bits(errno)) {
     close(fd);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
     release_slot(file);

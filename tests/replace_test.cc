@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/harness.h"
@@ -50,7 +51,16 @@ struct Spawn {
   bool no_threads = false;   // the system refuses every new thread (RLIMIT_NPROC 0)
   rlim_t file_limit = RLIM_INFINITY;
   std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;  // set for the program alone
 };
+
+// ASAN_OPTIONS as the tests got them, with `more` added: for a program that
+// runs under a limit or with a library preloaded that the sanitizer would
+// otherwise refuse.
+std::pair<std::string, std::string> asan_options_with(const std::string& more) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return {"ASAN_OPTIONS", std::string(given != nullptr ? given : "") + ":" + more};
+}
 
 Spawn typed(const std::string& input) {
   Spawn spawn;
@@ -76,9 +86,6 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asan_options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
-
   const pid_t pid = fork();
   if (pid != 0) return pid;
   const int in = open(in_path.c_str(), O_RDONLY);
@@ -96,14 +103,11 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
   if (spawn.close_stdin) close(STDIN_FILENO);
   if (spawn.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   // Set after the user changed, so that the program itself still starts;
-  // root is not held to it, hence as_nobody. A sanitizer's leak check at
-  // exit needs a thread of its own, which the limit refuses too.
+  // root is not held to it, hence as_nobody.
   const struct rlimit no_processes = {0, 0};
-  if (spawn.no_threads) {
-    if (setenv("ASAN_OPTIONS", asan_options.c_str(), 1) != 0 ||
-        setrlimit(RLIMIT_NPROC, &no_processes) != 0) {
-      _exit(126);
-    }
+  if (spawn.no_threads && setrlimit(RLIMIT_NPROC, &no_processes) != 0) _exit(126);
+  for (const auto& [name, value] : spawn.env) {
+    if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(126);
   }
   // Whatever the test runner ignores, the program starts with the defaults.
   signal(SIGPIPE, SIG_DFL);
@@ -337,6 +341,9 @@ TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
     spawn.args = {"--all"};
     spawn.as_nobody = geteuid() == 0;
     spawn.no_threads = limited == 1;
+    // A sanitizer's leak check at exit needs a thread of its own, which the
+    // limit refuses too.
+    if (spawn.no_threads) spawn.env = {asan_options_with("detect_leaks=0")};
     outcomes[limited] = run(dir.path, spawn);
     EXPECT_EQ(outcomes[limited].status, 0) << outcomes[limited].out;
     const char* names[] = {"A.txt", "B.txt", "C.txt", "E.txt"};
@@ -348,6 +355,36 @@ TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
   EXPECT_EQ(tables[0][1], kFiveLines);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(tables[1][i], tables[0][i]) << "table " << i;
 }
+
+#ifdef FOLVA_CHMOD_FAULT
+// The new table takes the older one's permission bits where the file
+// system keeps any. One that keeps none (chmod answers ENOSYS, as FAT under
+// FUSE does) still gets its table replaced; one that refuses to set them
+// (EPERM) is a failure that keeps the older table.
+TEST(Replace, AFileSystemWithoutPermissionBitsStillGetsTheTable) {
+  struct Case {
+    const char* error;
+    int status;
+    std::string table;
+  };
+  const Case cases[] = {{"ENOSYS", 0, kFiveLines}, {"EPERM", 1, kOldTable}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    ScratchDir dir;
+    one_entry_catalogue(dir.path, 5);
+    write_file(dir.path / "D.txt", kOldTable);
+    Spawn spawn;
+    spawn.input = "1\n";
+    spawn.env = {{"LD_PRELOAD", FOLVA_CHMOD_FAULT},
+                 {"FOLVA_CHMOD_ERRNO", c.error},
+                 asan_options_with("verify_asan_link_order=0")};
+    const Outcome outcome = run(dir.path, spawn);
+    EXPECT_EQ(outcome.status, c.status) << outcome.out;
+    EXPECT_EQ(read_file(dir.path / "D.txt"), c.table);
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+  }
+}
+#endif
 
 // A file size limit is an ordinary write error even when the program's
 // parent left SIGXFSZ at its default (which would end the process).
