@@ -12,6 +12,26 @@ namespace {
 
 constexpr int kEntriesPerLine = 5;
 
+unsigned char ascii_upper(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - ('a' - 'A')) : u;
+}
+
+// Orders names as a directory that ignores the case of letters sees them.
+bool less_ignoring_case(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return ascii_upper(x) < ascii_upper(y);
+  });
+}
+
+// The same order, and names equal but for case by their bytes, so that
+// copies of one name lie side by side.
+bool less_ignoring_case_then_exact(const std::string& a, const std::string& b) {
+  if (less_ignoring_case(a, b)) return true;
+  if (less_ignoring_case(b, a)) return false;
+  return a < b;
+}
+
 constexpr char kDialogueLineEnd[] = "\r\n";
 constexpr std::size_t kMessageSize = 512;
 
@@ -151,19 +171,28 @@ int read_catalogue(const Messages& errors, Catalogue* catalogue) {
   std::fclose(file);
   // Sorted once, so that checking a name against every entry's costs a
   // search, not a pass over the catalogue, for each of many conversions.
-  catalogue->name_keys.clear();
-  catalogue->name_keys.reserve(catalogue->records.size());
+  catalogue->data_names.clear();
+  catalogue->data_names.reserve(catalogue->records.size());
   for (const IndexRecord& record : catalogue->records) {
-    catalogue->name_keys.push_back(file_name_key(decode_entry(record).name));
+    catalogue->data_names.push_back(decode_entry(record).name);
   }
-  std::sort(catalogue->name_keys.begin(), catalogue->name_keys.end());
+  std::sort(catalogue->data_names.begin(), catalogue->data_names.end(),
+            less_ignoring_case_then_exact);
   return 0;
 }
 
 bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
   const std::string key = file_name_key(name);
-  return key == file_name_key(kIndexFileName) ||
-         std::binary_search(catalogue.name_keys.begin(), catalogue.name_keys.end(), key);
+  if (key == file_name_key(kIndexFileName)) return true;
+  // The data names equal to `name` but for case: the same name where the
+  // file system says so, or one file where the directory ignores case.
+  const auto same = std::equal_range(catalogue.data_names.begin(), catalogue.data_names.end(), name,
+                                     less_ignoring_case);
+  for (auto it = same.first; it != same.second; ++it) {
+    if (it != same.first && *it == *(it - 1)) continue;  // asked already
+    if (file_name_key(*it) == key || is_same_file(*it, name)) return true;
+  }
+  return false;
 }
 
 IndexEntry catalogue_entry(const Catalogue& catalogue, int number) {

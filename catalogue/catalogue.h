@@ -46,8 +46,8 @@ struct IndexEntry {
 struct Catalogue {
   long entries = 0;  // the record count minus 1 (-1 for a count of 0)
   std::vector<IndexRecord> records;
-  std::vector<std::string>
-      name_keys;  // the entries' data names as file_name_key gives them, sorted
+  // The entries' data names, sorted ignoring the case of letters.
+  std::vector<std::string> data_names;
 };
 
 // Where failure messages go and how their lines end: to `file`, or, when
@@ -124,7 +124,8 @@ void skip_non_number(std::FILE* in);
 int read_catalogue(const Messages& errors, Catalogue* catalogue);
 
 // True when `name` is one of the catalogue's own files, INDEX or the data
-// file of any entry, as the file system compares names.
+// file of any entry, as the file system compares names: also a name that
+// differs from a data name only in case where the two are one file.
 bool is_catalogue_file(const Catalogue& catalogue, const std::string& name);
 
 // The decoded entry `number` (1 to catalogue.entries).

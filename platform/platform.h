@@ -50,6 +50,11 @@ bool is_plain_file_name(const std::string& name);
 // ignores the case of letters, the key has them in upper case).
 std::string file_name_key(const std::string& name);
 
+// True when the two plain names lead to one existing file: a directory that
+// ignores the case of letters (FAT, even on Linux) gives names that differ
+// only in case one entry, and two links to one file are that file too.
+bool is_same_file(const std::string& a, const std::string& b);
+
 // A file being written in place of `target`. The bytes go to a new
 // temporary file in the same directory, which output_commit renames over
 // the target only when it is complete: until then the target, whatever it

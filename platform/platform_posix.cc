@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -276,6 +277,28 @@ FileKind inspect_file(const char* name, std::uint64_t* size) {
 bool is_plain_file_name(const std::string& name) { return name.find('/') == std::string::npos; }
 
 std::string file_name_key(const std::string& name) { return name; }
+
+bool is_same_file(const std::string& a, const std::string& b) {
+  // lstat: a symbolic link is an entry of its own, replaced by a rename
+  // without touching what it points to.
+  struct stat info_a;
+  struct stat info_b;
+  if (lstat(a.c_str(), &info_a) != 0 || lstat(b.c_str(), &info_b) != 0) return false;
+  if (info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino) return true;
+  // Some file systems (FAT through FUSE) number each spelling of a name
+  // anew: there two existing names are one entry when the directory lists
+  // only one of the two spellings.
+  bool listed_a = false;
+  bool listed_b = false;
+  DIR* directory = opendir(".");
+  if (directory == nullptr) return true;  // unknown: taken as one, so nothing is written over
+  while (const dirent* entry = readdir(directory)) {
+    listed_a = listed_a || a == entry->d_name;
+    listed_b = listed_b || b == entry->d_name;
+  }
+  closedir(directory);
+  return !(listed_a && listed_b);
+}
 
 bool output_begin(const char* target, OutputFile* file) {
   file->target = target;

@@ -182,6 +182,12 @@ std::string file_name_key(const std::string& name) {
   return key;
 }
 
+// The directory ignores case, which file_name_key already accounts for; hard
+// links are rare enough on the scans' disks to be left to it too.
+bool is_same_file(const std::string& a, const std::string& b) {
+  return file_name_key(a) == file_name_key(b);
+}
+
 bool output_begin(const char* target, OutputFile* file) {
   file->target = target;
   file->temporary.clear();

@@ -318,6 +318,52 @@ TEST(EndToEnd, FailuresKeepTheOlderTableAndCatalogueFilesAreNeverReplaced) {
   }
 }
 
+// Entries X and X.TXT. Where the two names are one file (a directory that
+// ignores case, as FAT's and Windows' do; on POSIX played by a hard link),
+// the table of X would overwrite X.TXT's data and is refused. Where they
+// are two files, X.txt is written beside X.TXT, an older one replaced.
+TEST(EndToEnd, ATableNamedLikeADataFileButForCase) {
+  const std::string data = sample_bytes(ramp(5));
+  const std::string other = sample_bytes(ramp(7));
+  const std::string table =
+      " 10.00\t     0\r\n 10.02\t     5\r\n 10.04\t    21\r\n 10.06\t    48\r\n 10.08\t    86\r\n";
+  struct Case {
+    const char* what;
+    bool one_file;
+    bool older_table;
+  };
+  const Case cases[] = {
+      {"one file", true, false},
+#ifndef _WIN32
+      {"two files", false, false},
+      {"two files and an older table", false, true},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.path / "INDEX",
+               index_bytes({{"X", 10000, 10100, 20}, {"X.TXT", 10000, 10100, 20}}));
+    write_file(dir.path / "X", data);
+    write_file(dir.path / "X.TXT", other);
+#ifndef _WIN32
+    if (c.one_file) fs::create_hard_link(dir.path / "X.TXT", dir.path / "X.txt");
+#endif
+    if (c.older_table) write_file(dir.path / "X.txt", "an older table\r\n");
+    const auto result = run_program(dir.path, "1\n");
+    EXPECT_EQ(read_file(dir.path / "X.TXT"), other);
+    if (c.one_file) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(ends_with(
+          result.out, "Error: The file 'X.txt' is listed in 'INDEX' and is not overwritten\r\n"))
+          << result.out;
+    } else {
+      EXPECT_EQ(result.status, 0) << result.out;
+      EXPECT_EQ(read_file(dir.path / "X.txt"), table);
+    }
+  }
+}
+
 // The committed sample is exactly what the project's generator writes.
 TEST(Sample, MatchesItsGenerator) {
   ScratchDir dir;
