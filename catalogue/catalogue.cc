@@ -181,6 +181,12 @@ int read_catalogue(const Messages& errors, Catalogue* catalogue) {
   return 0;
 }
 
+std::string folded_name(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = static_cast<char>(ascii_upper(c));
+  return folded;
+}
+
 bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
   const std::string key = file_name_key(name);
   if (key == file_name_key(kIndexFileName)) return true;

@@ -128,6 +128,10 @@ int read_catalogue(const Messages& errors, Catalogue* catalogue);
 // differs from a data name only in case where the two are one file.
 bool is_catalogue_file(const Catalogue& catalogue, const std::string& name);
 
+// `name` with its ASCII letters in upper case: two names with equal folded
+// forms may be one file, where a directory ignores case.
+std::string folded_name(const std::string& name);
+
 // The decoded entry `number` (1 to catalogue.entries).
 IndexEntry catalogue_entry(const Catalogue& catalogue, int number);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 
 #include "catalogue/catalogue.h"
 #include "driver/driver.h"
@@ -93,13 +94,26 @@ int convert_entries(const std::vector<EntryRange>& ranges) {
   Tally tally;
   // Runs of short entries are shared among threads; a long entry, which
   // uses threads of its own, is converted alone, so the threads never
-  // multiply and the memory stays that of one conversion.
+  // multiply and the memory stays that of one conversion. A run ends before
+  // an entry whose table may be the file of one in the run (the same name,
+  // or where case is ignored), so that the entry named last writes it last.
   std::size_t begin = 0;
+  std::unordered_set<std::string> run_tables;
   for (std::size_t i = 0; i <= numbers.size(); ++i) {
-    if (i < numbers.size() && !converts_in_threads(catalogue, numbers[i])) continue;
+    const bool at_end = i == numbers.size();
+    const bool alone = !at_end && converts_in_threads(catalogue, numbers[i]);
+    if (!at_end && !alone) {
+      const std::string table = folded_name(catalogue_entry(catalogue, numbers[i]).name);
+      if (run_tables.insert(table).second) continue;  // it joins the run
+      convert_short_entries(catalogue, numbers, begin, i, &tally);
+      begin = i;
+      run_tables = {table};
+      continue;
+    }
     convert_short_entries(catalogue, numbers, begin, i, &tally);
-    if (i < numbers.size()) convert_short_entries(catalogue, numbers, i, i + 1, &tally);
+    if (alone) convert_short_entries(catalogue, numbers, i, i + 1, &tally);
     begin = i + 1;
+    run_tables.clear();
   }
   if (numbers.size() > 1) {
     std::fprintf(stdout, "%lu converted, %lu failed%s", tally.converted, tally.failed, kLineEnd);

@@ -262,6 +262,34 @@ TEST(CommandLineRun, ManyEntriesKeepTheirOrder) {
   }
 }
 
+// Entries that share a table (one scan listed with several ranges): as
+// when converted one after another, the table is the last entry's, however
+// many threads share the run.
+TEST(CommandLineRun, EntriesSharingATableLeaveTheLastOnes) {
+  constexpr std::uint32_t kEntries = 24;
+  std::vector<folva_test::EntrySpec> entries;
+  std::string out;
+  for (std::uint32_t k = 1; k <= kEntries; ++k) {
+    const std::uint32_t lines = 500 + k;
+    entries.push_back({"Q", 10000, 10000 + lines * 10, 10});
+    out += "Q.txt: " + std::to_string(lines) + " lines\n";
+  }
+  ScratchDir batch;
+  ScratchDir last;
+  for (const fs::path& dir : {batch.path, last.path}) {
+    write_file(dir / "INDEX", index_bytes(entries));
+    write_file(dir / "Q", sample_bytes(ramp(500 + kEntries)));
+  }
+  ASSERT_EQ(run_with_args(last.path, {std::to_string(kEntries)}).status, 0);
+  const std::string expected = read_file(last.path / "Q.txt");
+  for (int round = 0; round < 5; ++round) {
+    const RunResult result = run_with_args(batch.path, {"--all"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, lines(out + "24 converted, 0 failed\n"));
+    ASSERT_TRUE(read_file(batch.path / "Q.txt") == expected) << "round " << round;
+  }
+}
+
 // The bundled sample: six tables, each the dialogue's, and the missing one.
 TEST(CommandLineRun, AllOnTheSample) {
   ScratchDir batch;
