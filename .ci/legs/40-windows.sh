@@ -52,13 +52,27 @@ if ! boot_wine; then
 fi
 echo "Wine prefix ready in $(( $(date +%s) - start )) s"
 
+# Each test program's list of cases is read through Wine when CTest first
+# runs and then kept. A process that Wine fails to start there would end
+# the run before any test: the lists are read first, with up to 3 tries.
+for try in 1 2 3; do
+  ctest --test-dir build-win -N >/dev/null 2>"$wine_home/lists.log" && break
+  if [ "$try" -eq 3 ]; then
+    cat "$wine_home/lists.log"
+    exit 1
+  fi
+  echo "Reading the test lists under Wine failed (try $try); once more"
+done
+
 # Under load, Wine's cmd.exe now and then fails to start a program at all
 # (status 9009, "not recognised") before folva.exe runs; a case that fails
 # so gets one more try. A failure of folva itself fails both tries.
 ctest --test-dir build-win --output-on-failure -j "$(nproc)" --repeat until-pass:2 --no-tests=error
 
 # The Linux build beside the Windows executable (a build of its own, so that
-# the native leg's build stays as the README makes it).
+# the native leg's build stays as the README makes it); its cases run
+# folva.exe under Wine, and get the same one more try.
 cmake -S . -B build-win-linux -DFOLVA_WINDOWS_EXE="$PWD/build-win/driver/folva.exe"
 cmake --build build-win-linux -j "$(nproc)" --target folva_windows_comparison_tests
-ctest --test-dir build-win-linux --output-on-failure -R '^WindowsComparison\.' --no-tests=error
+ctest --test-dir build-win-linux --output-on-failure -R '^WindowsComparison\.' --no-tests=error \
+  --repeat until-pass:2
