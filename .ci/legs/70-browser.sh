@@ -6,8 +6,8 @@
 # directory (build-browser).
 set -euo pipefail
 . .ci/lib.sh
-if ! apt_install cmake make g++ python3 libxml2-utils chromium; then
-  echo "70-browser: skipped, Chromium cannot be installed"
+if ! need browser; then
+  echo "70-browser: skipped, some of $(packages_of browser) cannot be installed"
   exit 0
 fi
 
