@@ -278,7 +278,7 @@ TEST(Replace, ClosedStandardInputIsNotTakenByTheCatalogue) {
 
 // A directory that refuses new files: a writable table of its own is still
 // written (in place); without one the run fails and creates nothing; a
-// data file that turns out short leaves the table empty, never partial.
+// data file found short before anything is written leaves the old table.
 TEST(Replace, ReadOnlyDirectory) {
   const bool root = geteuid() == 0;
   struct Case {
@@ -485,23 +485,42 @@ TEST(Replace, InterruptionLeavesTheOldTableOrTheNewOneAndNoTemporaryFile) {
 }
 
 // SIGPIPE from a reader that went away (`folva | head -c 1`) ends the run
-// the usual way, and the older table stays.
+// the usual way, and the older table stays: the reader gone before the
+// start, or going while the program is blocked on the progress line with
+// the table started.
 TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
   ScratchDir dir;
   one_entry_catalogue(dir.path, 5);
-  write_file(dir.path / "D.txt", kOldTable);
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  close(pipe_fds[0]);
-  Spawn spawn;
-  spawn.input = "1\n";
-  spawn.stdout_fd = pipe_fds[1];
-  ScratchDir io;
-  const int status = wait_for(start(dir.path, spawn, io.path));
-  close(pipe_fds[1]);
-  EXPECT_EQ(status, 128 + SIGPIPE);
-  EXPECT_EQ(read_file(dir.path / "D.txt"), kOldTable);
-  EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+  const std::string dialogue = one_entry_output("D");
+  for (const bool table_started : {false, true}) {
+    SCOPED_TRACE(table_started ? "reader goes once the table is started" : "reader gone");
+    write_file(dir.path / "D.txt", kOldTable);
+    int pipe_fds[2];
+    // Close-on-exec, so that the program holds no read end of its own.
+    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+    if (table_started) {
+      const long page = fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096);
+      ASSERT_GT(page, 0);
+      const std::string filler(static_cast<std::size_t>(page) - dialogue.size(), 'f');
+      ASSERT_EQ(write(pipe_fds[1], filler.data(), filler.size()),
+                static_cast<ssize_t>(filler.size()));
+    } else {
+      close(pipe_fds[0]);
+    }
+    Spawn spawn;
+    spawn.input = "1\n";
+    spawn.stdout_fd = pipe_fds[1];
+    ScratchDir io;
+    const pid_t pid = start(dir.path, spawn, io.path);
+    close(pipe_fds[1]);
+    if (table_started) {
+      wait_until_blocked(pid, static_cast<long long>(dialogue.size()));
+      close(pipe_fds[0]);
+    }
+    EXPECT_EQ(wait_for(pid), 128 + SIGPIPE);
+    EXPECT_EQ(read_file(dir.path / "D.txt"), kOldTable);
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+  }
 }
 
 // Several runs on one entry while a reader keeps reading the table: every
