@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole-process benchmark: folva against a plain per-line fprintf loop
 # and against cp of the finished table, on a scan of about 20 million lines
-# (start 10.000, step 0.001), side by side in every round; then folva's
+# (start 10.000, step 0.001), side by side in every round, and folva again
+# replacing the table it wrote and cp over its older copy; then folva's
 # peak resident memory for 10 thousand, 10 million and 20 million lines;
 # the page of the 20-million-line entry (folva --html 1) against its
 # conversion; with SPAWN_TIMER, last the start-up cost against /bin/true
@@ -54,13 +55,14 @@ fail() {
 
 "$generator" "$dir" >/dev/null || fail "the scan generator failed"
 
-# timed NAME OUTPUT COMMAND...: removes OUTPUT, flushes earlier writes to
-# disk so that they do not compete, runs COMMAND (standard input: the entry
-# number) and appends "seconds peak-KiB" to NAME.time.
+# timed NAME OUTPUT COMMAND...: removes OUTPUT (unless KEEP is set),
+# flushes earlier writes to disk so that they do not compete, runs COMMAND
+# (standard input: the entry number) and appends "seconds peak-KiB" to
+# NAME.time.
 timed() {
   local name=$1 output=$2
   shift 2
-  rm -f "$output"
+  [ -n "${KEEP:-}" ] || rm -f "$output"
   sync
   local t0 t1
   t0=$(date +%s%N)
@@ -77,6 +79,11 @@ for r in $(seq "$runs"); do
   ENTRY=1 timed baseline base.txt "$baseline" 1 base.txt
   cmp -s S20M.txt base.txt || fail "folva's S20M.txt differs from the fprintf baseline: $(cmp S20M.txt base.txt 2>&1 | head -n 1)"
   ENTRY=1 timed cp copy.txt cp --reflink=never S20M.txt copy.txt
+  # The same conversion replacing the table it wrote before, and cp over the
+  # copy it made: what replacing an older file costs over writing a new one.
+  KEEP=1 ENTRY=1 timed replacing S20M.txt "$folva"
+  KEEP=1 ENTRY=1 timed cp-over copy.txt cp --reflink=never S20M.txt copy.txt
+  cmp -s S20M.txt base.txt || fail "folva's S20M.txt, replacing an older one, differs from the fprintf baseline"
 done
 lines=$(wc -l <S20M.txt)
 bytes=$(stat -c %s S20M.txt)
@@ -98,12 +105,17 @@ for t in S10K.txt S10M.txt; do
   cmp -s -n "$(stat -c %s "$t")" "$t" base.txt || fail "folva's $t differs from the fprintf baseline"
 done
 
-paste folva.time baseline.time cp.time | awk '{ print $3 / $1, $1 / $5 }' >ratio.time
+paste folva.time baseline.time cp.time replacing.time cp-over.time |
+  awk '{ print $3 / $1, $1 / $5, $7 / $1, $7 / $9 }' >ratio.time
 read -r f_med f_min f_max < <(stats folva.time 1)
 read -r b_med b_min b_max < <(stats baseline.time 1)
 read -r c_med c_min c_max < <(stats cp.time 1)
 read -r speedup speedup_min speedup_max < <(stats ratio.time 1)
 read -r vs_cp vs_cp_min vs_cp_max < <(stats ratio.time 2)
+read -r r_med r_min r_max < <(stats replacing.time 1)
+read -r vs_new vs_new_min vs_new_max < <(stats ratio.time 3)
+read -r o_med o_min o_max < <(stats cp-over.time 1)
+read -r vs_cpo vs_cpo_min vs_cpo_max < <(stats ratio.time 4)
 
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 echo "machine: $model, $(nproc) cores; $runs rounds; $lines lines, $bytes bytes; outputs identical"
@@ -112,9 +124,13 @@ awk -v n="$lines" 'BEGIN { printf "%-18s %10s %10s %10s %9s\n", "", "median s", 
 folva $f_med $f_min $f_max
 fprintf-baseline $b_med $b_min $b_max
 cp $c_med $c_min $c_max
+folva-replacing $r_med $r_min $r_max
+cp-over-the-copy $o_med $o_min $o_max
 END
 printf 'baseline/folva  %6.1fx  (%.1f to %.1f)   target at least 20x\n' "$speedup" "$speedup_min" "$speedup_max"
 printf 'folva/cp        %6.2fx  (%.2f to %.2f)   target at most 1x\n' "$vs_cp" "$vs_cp_min" "$vs_cp_max"
+printf 'replacing/new   %6.2fx  (%.2f to %.2f)   folva replacing an older table against writing a new one\n' "$vs_new" "$vs_new_min" "$vs_new_max"
+printf 'replacing/cp-over %4.2fx  (%.2f to %.2f)   against cp over an older copy\n' "$vs_cpo" "$vs_cpo_min" "$vs_cpo_max"
 read -r p_med p_min p_max < <(stats page.time 1)
 read -r p_ratio p_ratio_min p_ratio_max < <(stats page-ratio.time 1)
 printf 'folva --html 1  %6.3f s  (%.3f to %.3f)   %.2fx the conversion (%.2f to %.2f), target below 1x\n' \
