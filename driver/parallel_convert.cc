@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -179,8 +180,12 @@ bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::
       (plan.chunk_lines + kSamplesPerBlock - 1) / kSamplesPerBlock * sizeof(SampleBlock);
   const std::size_t text_size = plan.chunk_lines * kMaxLineSize;
   // Left uninitialised: only the pages the chunks fill become resident.
-  const std::unique_ptr<unsigned char[]> samples(new unsigned char[plan.buffers * samples_size]);
-  const std::unique_ptr<char[]> texts(new char[plan.buffers * text_size]);
+  // Where the memory is refused (a limit such as `ulimit -v`), the smaller
+  // buffers of the one-thread conversion may still be had.
+  const std::unique_ptr<unsigned char[]> samples(
+      new (std::nothrow) unsigned char[plan.buffers * samples_size]);
+  const std::unique_ptr<char[]> texts(new (std::nothrow) char[plan.buffers * text_size]);
+  if (!samples || !texts) return false;
   std::vector<Chunk> chunks(plan.buffers);
 
   Pipeline p;

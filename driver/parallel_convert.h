@@ -34,7 +34,8 @@ bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, Para
 // file's end or a read error) every thread stops; `status` is that of the
 // earliest chunk seen failing, one of those the single-threaded conversion
 // gives, and `text` holds an unfinished table, to be discarded. Returns
-// false, having read and written nothing, when not one worker starts.
+// false, having read and written nothing, when its buffers cannot be had or
+// not one worker starts.
 bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                              OutputFile* text, const ParallelPlan& plan, ConvertStatus* status);
 

@@ -50,6 +50,7 @@ struct Spawn {
   bool as_nobody = false;    // drop root, so that permissions apply
   bool no_threads = false;   // the system refuses every new thread (RLIMIT_NPROC 0)
   rlim_t file_limit = RLIM_INFINITY;
+  rlim_t address_space = RLIM_INFINITY;  // RLIMIT_AS, as `ulimit -v` sets it
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // set for the program alone
 };
@@ -106,6 +107,8 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
   // root is not held to it, hence as_nobody.
   const struct rlimit no_processes = {0, 0};
   if (spawn.no_threads && setrlimit(RLIMIT_NPROC, &no_processes) != 0) _exit(126);
+  const struct rlimit address_space = {spawn.address_space, spawn.address_space};
+  if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(126);
   for (const auto& [name, value] : spawn.env) {
     if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(126);
   }
@@ -318,10 +321,24 @@ TEST(Replace, ReadOnlyDirectory) {
   }
 }
 
-// A process limit that refuses every thread: a scan long enough for the
-// conversion in threads, and a run of short entries that the batch shares
-// among threads, are converted on the one thread there is, with the same
-// tables and reports as an unlimited run.
+// A sanitizer reserves far more address space than any limit below allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A process limit that refuses every thread, or an address-space limit
+// (`ulimit -v`) too small for the threads' buffers and stacks: a scan long
+// enough for the conversion in threads, and a run of short entries that the
+// batch shares among threads, are converted on the one thread there is,
+// with the same tables and reports as an unlimited run.
 TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
   const std::string index = index_bytes({{"A", 10000, 10000 + 20 * 600000, 20},
                                          {"B", 10000, 10100, 20},
@@ -329,9 +346,12 @@ TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
                                          {"E", 10000, 10100, 20}});
   const std::string long_data = sample_bytes(ramp(600000));
   const std::string short_data = sample_bytes(ramp(5));
-  std::string tables[2][4];
-  Outcome outcomes[2];
-  for (int limited = 0; limited < 2; ++limited) {
+  enum Limit { kNone, kNoThreads, kSmallAddressSpace, kLimits };
+  std::string tables[kLimits][4];
+  Outcome outcomes[kLimits];
+  for (int limit = kNone; limit < kLimits; ++limit) {
+    if (limit == kSmallAddressSpace && kSanitized) continue;
+    SCOPED_TRACE("limit " + std::to_string(limit));
     ScratchDir dir;
     write_file(dir.path / "INDEX", index);
     write_file(dir.path / "A", long_data);
@@ -340,20 +360,22 @@ TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
     Spawn spawn;
     spawn.args = {"--all"};
     spawn.as_nobody = geteuid() == 0;
-    spawn.no_threads = limited == 1;
+    spawn.no_threads = limit == kNoThreads;
     // A sanitizer's leak check at exit needs a thread of its own, which the
     // limit refuses too.
     if (spawn.no_threads) spawn.env = {asan_options_with("detect_leaks=0")};
-    outcomes[limited] = run(dir.path, spawn);
-    EXPECT_EQ(outcomes[limited].status, 0) << outcomes[limited].out;
+    if (limit == kSmallAddressSpace) spawn.address_space = 8u << 20;
+    outcomes[limit] = run(dir.path, spawn);
+    EXPECT_EQ(outcomes[limit].status, 0) << outcomes[limit].out;
     const char* names[] = {"A.txt", "B.txt", "C.txt", "E.txt"};
-    for (int i = 0; i < 4; ++i) tables[limited][i] = read_file(dir.path / names[i]);
+    for (int i = 0; i < 4; ++i) tables[limit][i] = read_file(dir.path / names[i]);
     EXPECT_EQ(list_dir(dir.path).size(), 9u);
+    if (limit == kNone) continue;
+    EXPECT_EQ(outcomes[limit].out, outcomes[kNone].out);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(tables[limit][i], tables[kNone][i]) << "table " << i;
   }
-  EXPECT_EQ(outcomes[1].out, outcomes[0].out);
-  EXPECT_EQ(outcomes[0].out.substr(0, 20), "A.txt: 600000 lines\n");
-  EXPECT_EQ(tables[0][1], kFiveLines);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(tables[1][i], tables[0][i]) << "table " << i;
+  EXPECT_EQ(outcomes[kNone].out.substr(0, 20), "A.txt: 600000 lines\n");
+  EXPECT_EQ(tables[kNone][1], kFiveLines);
 }
 
 #ifdef FOLVA_CHMOD_FAULT
