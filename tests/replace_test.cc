@@ -445,6 +445,18 @@ void wait_until_blocked(pid_t pid, long long bytes) {
   }
 }
 
+// A close-on-exec pipe of one page, filled so that a writer may put `room`
+// more bytes into it before it blocks (the whole page when `room` is -1).
+// Returns the page's size, or -1 when the pipe cannot be had.
+long one_page_pipe(int fds[2], long long room) {
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const long page = fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  if (page <= 0 || room < 0 || room >= page) return page;
+  const std::string filler(static_cast<std::size_t>(page - room), 'f');
+  return write(fds[1], filler.data(), filler.size()) == static_cast<ssize_t>(filler.size()) ? page
+                                                                                            : -1;
+}
+
 // A signal at a fixed point of a long conversion over an older table:
 // afterwards D.txt is the old table or the complete new one, and no
 // temporary file is left, whatever the signal. Standard output is a pipe
@@ -467,18 +479,11 @@ TEST(Replace, InterruptionLeavesTheOldTableOrTheNewOneAndNoTemporaryFile) {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
       SCOPED_TRACE("point " + std::to_string(point) + ", signal " + std::to_string(signal_number));
       write_file(dir.path / "D.txt", kOldTable);
-      int pipe_fds[2];
-      ASSERT_EQ(pipe(pipe_fds), 0);
-      const long page = fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096);
-      ASSERT_GT(page, 0);
-      long long room = page;  // what the program may write before it blocks
+      long long room = -1;  // what the program may write before it blocks
       if (point == kTableStarted) room = static_cast<long long>(dialogue.size());
       if (point == kTableInPlace) room = static_cast<long long>(dialogue.size() + progress.size());
-      if (point != kTableHalfWritten) {
-        const std::string filler(static_cast<std::size_t>(page - room), 'f');
-        ASSERT_EQ(write(pipe_fds[1], filler.data(), filler.size()),
-                  static_cast<ssize_t>(filler.size()));
-      }
+      int pipe_fds[2];
+      ASSERT_GT(one_page_pipe(pipe_fds, room), 0);
       Spawn spawn;
       spawn.input = "1\n";
       spawn.stdout_fd = pipe_fds[1];
@@ -517,18 +522,10 @@ TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
   for (const bool table_started : {false, true}) {
     SCOPED_TRACE(table_started ? "reader goes once the table is started" : "reader gone");
     write_file(dir.path / "D.txt", kOldTable);
+    const long long room = table_started ? static_cast<long long>(dialogue.size()) : -1;
     int pipe_fds[2];
-    // Close-on-exec, so that the program holds no read end of its own.
-    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
-    if (table_started) {
-      const long page = fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096);
-      ASSERT_GT(page, 0);
-      const std::string filler(static_cast<std::size_t>(page) - dialogue.size(), 'f');
-      ASSERT_EQ(write(pipe_fds[1], filler.data(), filler.size()),
-                static_cast<ssize_t>(filler.size()));
-    } else {
-      close(pipe_fds[0]);
-    }
+    ASSERT_GT(one_page_pipe(pipe_fds, room), 0);
+    if (!table_started) close(pipe_fds[0]);
     Spawn spawn;
     spawn.input = "1\n";
     spawn.stdout_fd = pipe_fds[1];
@@ -536,7 +533,7 @@ TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
     const pid_t pid = start(dir.path, spawn, io.path);
     close(pipe_fds[1]);
     if (table_started) {
-      wait_until_blocked(pid, static_cast<long long>(dialogue.size()));
+      wait_until_blocked(pid, room);
       close(pipe_fds[0]);
     }
     EXPECT_EQ(wait_for(pid), 128 + SIGPIPE);
