@@ -282,7 +282,8 @@ TEST(Replace, ClosedStandardInputIsNotTakenByTheCatalogue) {
 // A directory that refuses new files: a writable table of its own is still
 // written (in place); without one the run fails and creates nothing; a
 // data file found short before anything is written leaves the old table.
-TEST(Replace, ReadOnlyDirectory) {
+// A read-only table in a writable directory is not replaced.
+TEST(Replace, ReadOnlyDirectoryOrTable) {
   const bool root = geteuid() == 0;
   struct Case {
     const char* what;
@@ -290,11 +291,14 @@ TEST(Replace, ReadOnlyDirectory) {
     std::uint32_t samples;
     int status;
     std::string table;  // expected D.txt; "-" when there must be none
+    mode_t dir_mode = 0555;
+    mode_t table_mode = 0666;
   };
   const Case cases[] = {
       {"writable old table", true, 5, 0, kFiveLines},
       {"no table", false, 5, 1, "-"},
       {"short data file", true, 3, 1, kOldTable},
+      {"read-only table, writable directory", true, 5, 1, kOldTable, 0777, 0444},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,9 +307,9 @@ TEST(Replace, ReadOnlyDirectory) {
     write_file(dir.path / "D", sample_bytes(ramp(c.samples)));
     if (c.old_table) write_file(dir.path / "D.txt", kOldTable);
     // Root ignores permissions; the program then runs as nobody.
-    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), c.dir_mode), 0);
     if (c.old_table) {
-      ASSERT_EQ(chmod((dir.path / "D.txt").c_str(), 0666), 0);
+      ASSERT_EQ(chmod((dir.path / "D.txt").c_str(), c.table_mode), 0);
     }
     Spawn spawn;
     spawn.input = "1\n";
