@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-// Declared here rather than through <sys/stat.h>, whose declaration carries
-// an exception specification that a replacement cannot repeat portably.
+// Declared here rather than through <sys/stat.h>: glibc marks its fchmod
+// `noexcept` (__THROW), and a definition that differs from that header's
+// declaration does not compile, while the dynamic linker needs only the
+// symbol's name.
 extern "C" int fchmod(int, unsigned int) {
   const char* name = std::getenv("FOLVA_CHMOD_ERRNO");
   errno = name != nullptr && std::strcmp(name, "EPERM") == 0 ? EPERM : ENOSYS;
