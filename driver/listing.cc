@@ -1,6 +1,7 @@
 #include "driver/listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 
@@ -14,15 +15,21 @@ namespace {
 constexpr std::uint32_t kThousandthsPerUnit = 1000;
 constexpr const char kSeparator[] = "  ";
 
-// The usual widths of the columns, those of the header's words padded to
-// the values a typical catalogue holds.
-constexpr std::size_t kNumberWidth = 4;
-constexpr std::size_t kNameWidth = 8;
-constexpr std::size_t kBoundWidth = 11;  // start and end
-constexpr std::size_t kStepWidth = 9;
-constexpr std::size_t kLinesWidth = 9;
-
 enum class Align { kLeft, kRight };
+
+// The columns before the data state: the header's word, the usual width
+// (the word padded to the values a typical catalogue holds) and the side
+// the values line up on.
+struct Column {
+  const char* title;
+  std::size_t width;
+  Align align;
+};
+constexpr Column kColumns[] = {{"No", 4, Align::kRight},     {"Name", 8, Align::kLeft},
+                               {"Start", 11, Align::kRight}, {"End", 11, Align::kRight},
+                               {"Step", 9, Align::kRight},   {"Lines", 9, Align::kRight}};
+constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+constexpr const char kStateTitle[] = "Data";
 
 void append_cell(std::string* line, const std::string& value, std::size_t width, Align align) {
   const std::size_t pad = width > value.size() ? width - value.size() : 0;
@@ -54,10 +61,11 @@ std::string printable_name(const std::string& name) {
 }
 
 std::string listing_text(const std::vector<ListingRow>& rows, const char* eol) {
-  struct Cells {
-    std::string number, name, start, end, step, lines, state;
-  };
-  const Cells header{"No", "Name", "Start", "End", "Step", "Lines", "Data"};
+  // A line's cells: one per column, then the data state.
+  using Cells = std::array<std::string, kColumnCount + 1>;
+  Cells header;
+  for (std::size_t c = 0; c < kColumnCount; ++c) header[c] = kColumns[c].title;
+  header[kColumnCount] = kStateTitle;
   std::vector<Cells> body;
   body.reserve(rows.size());
   for (const ListingRow& row : rows) {
@@ -65,35 +73,18 @@ std::string listing_text(const std::vector<ListingRow>& rows, const char* eol) {
                     thousandths_text(row.start_thousandths), thousandths_text(row.end_thousandths),
                     thousandths_text(row.step_thousandths), std::to_string(row.lines), row.state});
   }
-  std::size_t number_width = kNumberWidth;
-  std::size_t name_width = kNameWidth;
-  std::size_t start_width = kBoundWidth;
-  std::size_t end_width = kBoundWidth;
-  std::size_t step_width = kStepWidth;
-  std::size_t lines_width = kLinesWidth;
+  std::size_t widths[kColumnCount];
+  for (std::size_t c = 0; c < kColumnCount; ++c) widths[c] = kColumns[c].width;
   for (const Cells& cells : body) {
-    number_width = std::max(number_width, cells.number.size());
-    name_width = std::max(name_width, cells.name.size());
-    start_width = std::max(start_width, cells.start.size());
-    end_width = std::max(end_width, cells.end.size());
-    step_width = std::max(step_width, cells.step.size());
-    lines_width = std::max(lines_width, cells.lines.size());
+    for (std::size_t c = 0; c < kColumnCount; ++c) widths[c] = std::max(widths[c], cells[c].size());
   }
   std::string text;
   auto append_line = [&](const Cells& cells) {
-    append_cell(&text, cells.number, number_width, Align::kRight);
-    text += kSeparator;
-    append_cell(&text, cells.name, name_width, Align::kLeft);
-    text += kSeparator;
-    append_cell(&text, cells.start, start_width, Align::kRight);
-    text += kSeparator;
-    append_cell(&text, cells.end, end_width, Align::kRight);
-    text += kSeparator;
-    append_cell(&text, cells.step, step_width, Align::kRight);
-    text += kSeparator;
-    append_cell(&text, cells.lines, lines_width, Align::kRight);
-    text += kSeparator;
-    text += cells.state;
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+      append_cell(&text, cells[c], widths[c], kColumns[c].align);
+      text += kSeparator;
+    }
+    text += cells[kColumnCount];
     text += eol;
   };
   append_line(header);
