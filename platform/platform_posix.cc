@@ -373,9 +373,9 @@ bool output_commit(OutputFile* file) {
   const int fd = fd_of(file);
   file->handle = -1;
   if (file->in_place) {
-    const bool closed = close(fd) == 0;
+    // Complete: the handler lets it be before its descriptor can be reused.
     release_slot(file);
-    return closed;
+    return close(fd) == 0;
   }
   // The table keeps the permission bits of the one it replaces. A file
   // system that keeps none (FAT and other FUSE file systems answer ENOSYS or

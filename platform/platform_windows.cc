@@ -220,7 +220,12 @@ bool output_begin(const char* target, OutputFile* file) {
     }
     break;
   }
-  // The directory refuses new files: the existing table is written in place.
+  // The directory refuses new files: the existing table is written in place,
+  // unless it is a link, which is never written through.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    release_slot(file);
+    return false;
+  }
   const HANDLE handle = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
@@ -276,11 +281,12 @@ bool output_set_size(OutputFile* file, std::uint64_t size) {
 bool output_commit(OutputFile* file) {
   const HANDLE handle = handle_of(file);
   file->handle = -1;
-  const bool closed = CloseHandle(handle) != 0;
   if (file->in_place) {
+    // Complete: the handler lets it be before its handle can be reused.
     release_slot(file);
-    return closed;
+    return CloseHandle(handle) != 0;
   }
+  const bool closed = CloseHandle(handle) != 0;
   const bool ok = closed && MoveFileExA(file->temporary.c_str(), file->target.c_str(),
                                         MOVEFILE_REPLACE_EXISTING) != 0;
   if (!ok) DeleteFileA(file->temporary.c_str());
