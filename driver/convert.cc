@@ -197,7 +197,9 @@ ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FI
                            OutputFile* text) {
   ParallelPlan plan;
   ConvertStatus status = ConvertStatus::kDone;
-  if (plan_parallel_conversion(entry, lines, &plan) &&
+  // A table written in place has this thread as its only writer, so that
+  // an interruption, which empties it, leaves no other thread writing to it.
+  if (!text->in_place && plan_parallel_conversion(entry, lines, &plan) &&
       convert_scan_in_threads(entry, lines, data, text, plan, &status)) {
     return status;
   }
