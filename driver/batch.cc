@@ -10,6 +10,7 @@
 #include "driver/listing.h"
 #include "driver/ordered_workers.h"
 #include "driver/parallel_convert.h"
+#include "driver/threads.h"
 #include "platform/platform.h"
 
 namespace folva {
@@ -19,8 +20,6 @@ namespace {
 // A run of fewer small entries than this is converted on the calling
 // thread: starting threads would cost more than it saves.
 constexpr std::size_t kLeastEntriesForThreads = 8;
-// More threads than this only queue up on the directory's lock.
-constexpr unsigned kMostWorkers = 8;
 
 struct Tally {
   unsigned long converted = 0;
@@ -63,8 +62,8 @@ bool converts_in_threads(const Catalogue& catalogue, int number) {
 void convert_short_entries(const Catalogue& catalogue, const std::vector<int>& numbers,
                            std::size_t begin, std::size_t end, Tally* tally) {
   const std::size_t count = end - begin;
-  const unsigned cores = usable_cores();
-  if (count < kLeastEntriesForThreads || cores < 2) {
+  const unsigned workers = worker_threads();
+  if (count < kLeastEntriesForThreads || workers < 2) {
     for (std::size_t i = begin; i < end; ++i) {
       EntryResult result;
       result.status =
@@ -75,7 +74,7 @@ void convert_short_entries(const Catalogue& catalogue, const std::vector<int>& n
   }
   std::vector<EntryResult> results(count);
   run_in_order(
-      count, cores < kMostWorkers ? cores : kMostWorkers,
+      count, workers,
       [&](std::size_t i) {
         EntryResult& result = results[i];
         result.status = convert_entry(catalogue, numbers[begin + i],

@@ -24,12 +24,6 @@ constexpr std::uint64_t kParallelThreshold = 500000;
 // hand-over, and takes about 400 KiB of buffers.
 constexpr std::size_t kChunkLines = 16384;
 
-// More threads than this gain nothing: writing into the page cache, which
-// the file system serialises, becomes the limit. Without a core count from
-// the system, two threads are assumed.
-constexpr unsigned kMostWorkers = 8;
-constexpr unsigned kAssumedCores = 2;
-
 // Buffers per worker: one being formatted or written, one filled and waiting.
 constexpr std::size_t kBuffersPerWorker = 2;
 
@@ -164,12 +158,11 @@ void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std:
 
 bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, ParallelPlan* plan) {
   if (lines < kParallelThreshold) return false;  // and the cores are not even asked for
-  const unsigned reported = usable_cores();
-  const unsigned cores = reported != 0 ? reported : kAssumedCores;
-  if (cores < 2) return false;
+  const unsigned workers = worker_threads();
+  if (workers < 2) return false;
   if (lines_in_halfway_binade(entry) > static_cast<double>(kChunkLines)) return false;
   plan->chunk_lines = kChunkLines;
-  plan->workers = cores < kMostWorkers ? cores : kMostWorkers;
+  plan->workers = workers;
   plan->buffers = kBuffersPerWorker * plan->workers;
   return true;
 }

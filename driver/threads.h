@@ -11,6 +11,11 @@
 
 namespace folva {
 
+// How many worker threads a pool of the program's should have: as many as
+// the cores this process may run on (two where the system does not say),
+// at most eight.
+unsigned worker_threads();
+
 // Starts up to `count` threads, each running work(), and appends them to
 // `threads`; stops at the first the system refuses. Returns how many
 // started.
