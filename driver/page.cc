@@ -26,6 +26,7 @@ constexpr int kViewHeight = kPlotTop + kPlotHeight + kPlotBottom;
 
 // Vertical positions are written in tenths of a unit.
 constexpr int kTenths = 10;
+constexpr double kHundredthsPerUnit = 100.0;  // the decimation counts in hundredths
 
 // At most this many intervals between ticks: about one label per 100 units
 // across and one per 60 units up, so that labels of eight digits never meet.
@@ -116,16 +117,17 @@ long intensity_tenths(std::uint32_t intensity, std::uint32_t top) {
   return (kPlotTop + kPlotHeight) * kTenths - rounded(share * kPlotHeight * kTenths);
 }
 
-// The grid lines, tick marks and labels of both axes.
-void append_axes(std::string* svg, const PageEntry& entry, std::uint32_t top) {
+// The grid lines, tick marks and labels of both axes: across from `left`
+// to `right`, up from 0 to `top`.
+void append_axes(std::string* svg, double left, double right, std::uint32_t top) {
   const double bottom = kPlotTop + kPlotHeight;
-  const double span = entry.end - entry.start;
-  const std::vector<Tick> across = choose_ticks(entry.start, entry.end, kAbscissaIntervals);
+  const double span = right - left;
+  const std::vector<Tick> across = choose_ticks(left, right, kAbscissaIntervals);
   const std::vector<Tick> up = choose_ticks(0.0, top, kIntensityIntervals);
 
   svg->append("<g class=\"grid\">");
   for (const Tick& tick : across) {
-    const double x = kPlotLeft + (tick.value - entry.start) / span * kPlotWidth;
+    const double x = kPlotLeft + (tick.value - left) / span * kPlotWidth;
     svg->append("<line x1=\"");
     append_tenths(svg, x);
     svg->append("\" y1=\"");
@@ -151,7 +153,7 @@ void append_axes(std::string* svg, const PageEntry& entry, std::uint32_t top) {
   svg->append("</g>\n<g text-anchor=\"middle\">");
   for (const Tick& tick : across) {
     svg->append("<text x=\"");
-    append_tenths(svg, kPlotLeft + (tick.value - entry.start) / span * kPlotWidth);
+    append_tenths(svg, kPlotLeft + (tick.value - left) / span * kPlotWidth);
     svg->append("\" y=\"");
     append_integer(svg, kPlotTop + kPlotHeight + 20);
     svg->append("\">");
@@ -241,7 +243,15 @@ void write_plot_svg(PageWriter* page, const PageEntry& entry) {
   svg.append(" to ");
   svg.append(thousandths_text(entry.end_thousandths));
   svg.append("\">\n");
-  append_axes(&svg, entry, top);
+  // The abscissa axis spans the printed abscissas the columns cover, so
+  // that a tick stands over the points printed with its value; a range
+  // within one hundredth, whose points all print alike, keeps its own.
+  if (plot.last > plot.first) {
+    append_axes(&svg, static_cast<double>(plot.first) / kHundredthsPerUnit,
+                static_cast<double>(plot.last) / kHundredthsPerUnit, top);
+  } else {
+    append_axes(&svg, entry.start, entry.end, top);
+  }
 
   // Each column's lowest and highest point, joined in the order that starts
   // nearer to where the line left the previous column.

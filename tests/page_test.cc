@@ -370,6 +370,41 @@ TEST(Page, ALongCatalogueIsWrittenInChunks) {
 
 bool refuse(void*, const char*, std::size_t) { return false; }
 
+// The abscissa axis spans the printed abscissas that the columns cover: in
+// a narrow range (0.001 to 0.010, printed 0.00 to 0.01) a tick stands over
+// the points printed with its value, at the plot's left and right edges.
+TEST(Page, TheAbscissaAxisSpansThePrintedAbscissas) {
+  Decimation plot;
+  folva::start_decimation(folva::round_hundredths(0.001), folva::round_hundredths(0.010),
+                          folva::kPlotColumns, &plot);
+  folva::add_point(&plot, 0, 100);
+  folva::add_point(&plot, 1, 200);
+  folva::PageEntry entry = page_entry(1, "NARROW", &plot);
+  entry.start_thousandths = 1;
+  entry.end_thousandths = 10;
+  entry.start = 0.001;
+  entry.end = 0.010;
+  entry.lines = 9;
+  Collected out;
+  folva::PageWriter page;
+  page.sink = {collect, &out};
+  folva::begin_page(&page, "scans", 1, 1);
+  folva::write_page_entry(&page, entry);
+  ASSERT_TRUE(folva::end_page(&page));
+  const std::string& html = out.page;
+  // The x of the label `text`, or -1 when there is none.
+  auto label_x = [&html](const std::string& text) {
+    const std::size_t at = html.find("\">" + text + "</text>");
+    if (at == std::string::npos) return -1.0;
+    return std::strtod(html.c_str() + html.rfind("<text x=\"", at) + 9, nullptr);
+  };
+  const std::size_t points = html.find("points=\"");
+  ASSERT_NE(points, std::string::npos);
+  const double first_x = std::strtod(html.c_str() + points + 8, nullptr);
+  EXPECT_EQ(label_x("0.000"), first_x);  // the first point prints 0.00
+  EXPECT_EQ(label_x("0.010"), first_x + static_cast<double>(folva::kPlotColumns));
+}
+
 TEST(Page, AFailedWriteIsReported) {
   folva::PageWriter page;
   page.sink = {refuse, nullptr};
