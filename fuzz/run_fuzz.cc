@@ -93,10 +93,11 @@ Expected expect(const folva_fuzz::RunInput& input, const DirSnapshot& files) {
       folva_fuzz::model_entry(index.records[static_cast<std::size_t>(dialogue.chosen - 1)]);
   expected.error_about = entry.name;
   if (entry.name.find('/') != std::string::npos) return expected;
-  // A table never replaces one of the catalogue's own files: INDEX or the
-  // data file of any entry. That is refused before the data file is opened.
+  // A table never replaces one of the catalogue's own files: the data file
+  // of any entry (a name ending in ".txt" is never INDEX). That is refused
+  // before the data file is opened.
   const std::string text_name = entry.name + ".txt";
-  bool listed = text_name == "INDEX";
+  bool listed = false;
   for (const std::string& record : index.records) {
     listed = listed || folva_fuzz::model_entry(record).name == text_name;
   }

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/driver.h"
+#include "platform/platform.h"
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
@@ -139,8 +139,9 @@ TEST(ParallelConvert, ConvertScanChoosesThreadsForALargeScan) {
   const Range range = {1048300000, 1048900000, 1};
   std::uint64_t lines = 0;
   ASSERT_TRUE(folva::count_lines(entry_of(range), &lines));
-  // Threads on any machine of more than one core.
-  const bool cores = std::thread::hardware_concurrency() != 1;
+  // Threads where the process may use more than one core (two are assumed
+  // where the system does not say).
+  const bool cores = folva::usable_cores() != 1;
   ParallelPlan plan;
   EXPECT_EQ(folva::plan_parallel_conversion(entry_of(range), lines, &plan), cores);
   EXPECT_FALSE(folva::plan_parallel_conversion(entry_of({1000, 2000, 1}), 1000, &plan));

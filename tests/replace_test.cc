@@ -234,18 +234,17 @@ TEST(Replace, FifosInPlaceOfTheCatalogueOrTheDataEndAtOnce) {
     EXPECT_EQ(outcome.out, "Error: Could not open the file 'INDEX'\r\n");
   }
   {
-    ScratchDir dir;  // INDEX a FIFO with a writer that feeds it once
+    ScratchDir dir;  // INDEX a FIFO that holds a catalogue, fed once
     const fs::path fifo = dir.path / "INDEX";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-    std::thread feeder([&] {
-      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd < 0) return;  // nobody opened it for reading: nothing to feed
-      const std::string index = index_bytes({{"D", 10000, 10100, 20}});
-      [[maybe_unused]] const ssize_t ignored = write(fd, index.data(), index.size());
-      close(fd);
-    });
+    // Held open for reading and writing (as Linux allows), so that the
+    // catalogue's bytes wait in it for the program and its writer stays.
+    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string index = index_bytes({{"D", 10000, 10100, 20}});
+    ASSERT_EQ(write(fd, index.data(), index.size()), static_cast<ssize_t>(index.size()));
     const Outcome outcome = run(dir.path, typed("1\n"));
-    feeder.join();
+    close(fd);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "Error: Could not open the file 'INDEX'\r\n");
   }

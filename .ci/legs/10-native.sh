@@ -8,8 +8,11 @@ if ! need native; then
   exit 1
 fi
 
-cmake -S . -B build -DBUILD_TESTING=ON && cmake --build build -j "$(nproc)" &&
-  ctest --test-dir build --output-on-failure -j "$(nproc)" --no-tests=error
+# One command a line: set -e ends the leg at any of them (a failure before
+# the last && of a chain would not).
+cmake -S . -B build -DBUILD_TESTING=ON
+cmake --build build -j "$(nproc)"
+ctest --test-dir build --output-on-failure -j "$(nproc)" --no-tests=error
 
 # The README's first command: the bundled sample converted in a scratch copy.
 echo 3 | cmake --build build --target try >/dev/null

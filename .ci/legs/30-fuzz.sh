@@ -11,7 +11,8 @@ if ! need fuzz; then
 fi
 
 seconds=${FOLVA_FUZZ_SECONDS:-60}
-cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 
 build=$PWD/build-fuzz
 rm -rf "$build/seeds" "$build/findings" "$build/logs"

@@ -46,8 +46,9 @@ timeout 120 chromium "${flags[@]}" --screenshot="$scratch/page.png" --window-siz
   "file://$page" >>"$scratch/chromium.log" 2>&1 ||
   fail "chromium --screenshot failed: $(tail -n 5 "$scratch/chromium.log")"
 
-plots=$(grep -o '<svg' "$scratch/dom.html" | wc -l)
-lines=$(grep -o '<polyline' "$scratch/dom.html" | wc -l)
+# No match is a count of 0, for the message below, not the end of the leg.
+plots=$({ grep -o '<svg' "$scratch/dom.html" || true; } | wc -l)
+lines=$({ grep -o '<polyline' "$scratch/dom.html" || true; } | wc -l)
 [ "$plots" -eq 6 ] && [ "$lines" -eq 6 ] || fail "the DOM holds $plots plots and $lines lines, not 6"
 grep -qF "Error: Could not open the file 'LOST01'" "$scratch/dom.html" ||
   fail "the DOM lacks LOST01's message"
