@@ -44,11 +44,13 @@ const std::string kOldTable = "an older table\r\n";
 const char kFinished[] = " Converting Data ...\r\n... Finished.\r\n";
 
 struct Spawn {
-  std::string input;         // the whole standard input
-  bool close_stdin = false;  // start with descriptor 0 closed instead
-  int stdout_fd = -1;        // standard output on this descriptor (else a file)
-  bool as_nobody = false;    // drop root, so that permissions apply
-  bool no_threads = false;   // the system refuses every new thread (RLIMIT_NPROC 0)
+  std::string input;        // the whole standard input
+  std::vector<int> closed;  // standard descriptors the program starts without
+  int stdin_fd = -1;        // standard input on this descriptor (else `input`)
+  int stdout_fd = -1;       // standard output on this descriptor (else a file)
+  int umask = 022;          // the file mode creation mask it starts with
+  bool as_nobody = false;   // drop root, so that permissions apply
+  bool no_threads = false;  // the system refuses every new thread (RLIMIT_NPROC 0)
   rlim_t file_limit = RLIM_INFINITY;
   rlim_t address_space = RLIM_INFINITY;  // RLIMIT_AS, as `ulimit -v` sets it
   std::vector<std::string> args;
@@ -89,7 +91,7 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
 
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  const int in = open(in_path.c_str(), O_RDONLY);
+  const int in = spawn.stdin_fd >= 0 ? spawn.stdin_fd : open(in_path.c_str(), O_RDONLY);
   const int out = spawn.stdout_fd >= 0 ? spawn.stdout_fd
                                        : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   const struct rlimit limit = {spawn.file_limit, spawn.file_limit};
@@ -101,7 +103,8 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
   // private directory (a home of mode 0700) is out of nobody's reach by path.
   const int program = open(argv[0], O_RDONLY | O_CLOEXEC);
   if (program < 0) _exit(126);
-  if (spawn.close_stdin) close(STDIN_FILENO);
+  for (const int fd : spawn.closed) close(fd);
+  ::umask(static_cast<mode_t>(spawn.umask));
   if (spawn.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   // Set after the user changed, so that the program itself still starts;
   // root is not held to it, hence as_nobody.
@@ -213,15 +216,33 @@ TEST(Replace, LinksNamedLikeTheTableAreReplacedNeverWrittenThrough) {
 }
 
 TEST(Replace, KeepsThePermissionBitsOfTheTableItReplaces) {
-  ScratchDir dir;
-  one_entry_catalogue(dir.path, 5);
-  write_file(dir.path / "D.txt", kOldTable);
-  ASSERT_EQ(chmod((dir.path / "D.txt").c_str(), 0604), 0);
-  ASSERT_EQ(run(dir.path, typed("1\n")).status, 0);
-  struct stat info;
-  ASSERT_EQ(stat((dir.path / "D.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0604u);
-  EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
+  struct Case {
+    const char* what;
+    int old_mode;  // the older table's, or -1 for none
+    int umask;
+    unsigned mode;  // the new table's
+  };
+  const Case cases[] = {
+      {"older table 0604", 0604, 022, 0604},
+      {"no older table, umask 022", -1, 022, 0644},
+      {"no older table, umask 077", -1, 077, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    one_entry_catalogue(dir.path, 5);
+    if (c.old_mode >= 0) {
+      write_file(dir.path / "D.txt", kOldTable);
+      ASSERT_EQ(chmod((dir.path / "D.txt").c_str(), static_cast<mode_t>(c.old_mode)), 0);
+    }
+    Spawn spawn = typed("1\n");
+    spawn.umask = c.umask;
+    ASSERT_EQ(run(dir.path, spawn).status, 0);
+    struct stat info;
+    ASSERT_EQ(stat((dir.path / "D.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
+  }
 }
 
 // FIFOs are never opened as files: each run ends at once.
@@ -260,8 +281,10 @@ TEST(Replace, FifosInPlaceOfTheCatalogueOrTheDataEndAtOnce) {
 }
 
 // With descriptor 0 closed, INDEX must not become standard input: the
-// dialogue reads an empty input, not the catalogue's bytes.
-TEST(Replace, ClosedStandardInputIsNotTakenByTheCatalogue) {
+// dialogue reads an empty input, not the catalogue's bytes. With 1 and 2
+// closed, no file the program opens becomes its output: the dialogue's
+// words go nowhere and the table is whole.
+TEST(Replace, ClosedStandardDescriptorsAreNotTakenByFiles) {
   ScratchDir dir;
   std::string index = index_bytes({{"D", 10000, 10100, 20}});
   index.resize(4096, '\0');
@@ -269,13 +292,61 @@ TEST(Replace, ClosedStandardInputIsNotTakenByTheCatalogue) {
   write_file(dir.path / "INDEX", index);
   write_file(dir.path / "D", sample_bytes(ramp(5)));
   Spawn spawn;
-  spawn.close_stdin = true;
-  const Outcome outcome = run(dir.path, spawn);
+  spawn.closed = {STDIN_FILENO};
+  Outcome outcome = run(dir.path, spawn);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out,
             one_entry_output("D") +
                 "\r\nError: The input ended before an entry of 'INDEX' was chosen\r\n");
   EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "INDEX"}));
+
+  spawn = typed("1\n");
+  spawn.closed = {STDOUT_FILENO, STDERR_FILENO};
+  outcome = run(dir.path, spawn);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(read_file(dir.path / "INDEX"), index);
+  EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
+  EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+}
+
+// INDEX is read once: the entry converted is the one the dialogue listed,
+// even when INDEX changes while the dialogue waits for its number.
+TEST(Replace, TheEntryConvertedIsTheOneListed) {
+  ScratchDir dir;
+  one_entry_catalogue(dir.path, 5);
+  int in_fds[2];
+  int out_fds[2];
+  ASSERT_EQ(pipe2(in_fds, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out_fds, O_CLOEXEC), 0);
+  Spawn spawn;
+  spawn.stdin_fd = in_fds[0];
+  spawn.stdout_fd = out_fds[1];
+  ScratchDir io;
+  const pid_t pid = start(dir.path, spawn, io.path);
+  close(in_fds[0]);
+  close(out_fds[1]);
+  // Everything up to the prompt, then a catalogue that names another entry.
+  const std::string listed = one_entry_output("D");
+  std::string out;
+  char buffer[4096];
+  while (out.size() < listed.size()) {
+    const ssize_t got = read(out_fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  EXPECT_EQ(out, listed);
+  write_file(dir.path / "INDEX", index_bytes({{"E", 10000, 10100, 20}}));
+  ASSERT_EQ(write(in_fds[1], "1\n", 2), 2);
+  close(in_fds[1]);
+  for (ssize_t got; (got = read(out_fds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(out_fds[0]);
+  EXPECT_EQ(wait_for(pid), 0);
+  EXPECT_EQ(out, listed + kFinished);
+  EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
+  EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
 }
 
 // A directory that refuses new files: a writable table of its own is still
