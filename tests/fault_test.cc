@@ -39,9 +39,10 @@ const char kFinished[] = " Converting Data ...\r\n... Finished.\r\n";
 
 #ifndef _WIN32
 // Runs the built program in `dir` with `input` on standard input and the
-// size of every file it writes limited to `limit` bytes, with SIGXFSZ
-// ignored so that a write past the limit fails with EFBIG instead of ending
-// the process. Only the child gets the limit. Kills the child after 60 s.
+// size of every file it writes limited to `limit` bytes and SIGXFSZ at its
+// default action, which would end the process: the program must set it
+// aside, so that a write past the limit fails with EFBIG. Only the child
+// gets the limit. Kills the child after 60 s.
 folva_test::RunResult run_with_file_size_limit(const fs::path& dir, const std::string& input,
                                                rlim_t limit) {
   ScratchDir io;
@@ -58,7 +59,7 @@ folva_test::RunResult run_with_file_size_limit(const fs::path& dir, const std::s
     const struct rlimit size_limit = {limit, limit};
     if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
         chdir(dir_path.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &size_limit) != 0 ||
-        signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+        signal(SIGXFSZ, SIG_DFL) == SIG_ERR) {
       _exit(126);
     }
     execl(program, program, static_cast<char*>(nullptr));
@@ -104,10 +105,11 @@ TEST(Faults, TextFileHittingTheFileSizeLimit) {
   }
 }
 
-// A scan of two million lines, converted in threads: a table that hits the
-// limit early or in its last byte fails like one written by a single
-// thread, and a limit of exactly its size (below the room reserved for it
-// before the writing) lets it through whole.
+// A scan of two million lines, converted in threads over an older table: a
+// table that hits the limit early or in its last byte fails like one
+// written by a single thread and keeps the older table, and a limit of
+// exactly its size (below the room reserved for it before the writing)
+// lets it through whole.
 TEST(Faults, LargeScanInThreadsHittingTheFileSizeLimit) {
   ScratchDir dir;
   write_file(dir.path / "INDEX", index_bytes({{"BIG", 10000, 2010000, 1}}));
@@ -117,8 +119,9 @@ TEST(Faults, LargeScanInThreadsHittingTheFileSizeLimit) {
   const std::string table = read_file(dir.path / "BIG.txt");
   ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 2000000);
   const rlim_t size = table.size();
+  const std::string older = "an older table\r\n";
   for (const rlim_t limit : {rlim_t{1} << 20, size - 1, size}) {
-    fs::remove(dir.path / "BIG.txt");
+    write_file(dir.path / "BIG.txt", older);
     const auto result = run_with_file_size_limit(dir.path, "1\n", limit);
     if (limit == size) {
       EXPECT_EQ(result.status, 0) << result.out;
@@ -130,7 +133,9 @@ TEST(Faults, LargeScanInThreadsHittingTheFileSizeLimit) {
                           " Converting Data ...\r\nError: Could not write the file "
                           "'BIG.txt'\r\n"))
         << result.out;
-    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"BIG", "INDEX"})) << "limit " << limit;
+    EXPECT_EQ(read_file(dir.path / "BIG.txt"), older) << "limit " << limit;
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"BIG", "BIG.txt", "INDEX"}))
+        << "limit " << limit;
   }
 }
 
