@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -506,17 +507,39 @@ long long written_by(pid_t pid) {
   return at == std::string::npos ? -1 : std::atoll(io.c_str() + at + 7);
 }
 
-// Waits until the process has written `bytes` and then nothing more for a
-// while: it is blocked on a full pipe.
+// True while the process's main thread is in a write to its standard
+// output, as /proc/PID/syscall shows it ("NUMBER 0x1 ..."; "running" when
+// it is not in a system call).
+bool writing_standard_output(pid_t pid) {
+  const std::string call = read_file("/proc/" + std::to_string(pid) + "/syscall");
+  return call.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
+}
+
+// Waits until the process has written `bytes` and is blocked in a write to
+// its standard output, a full pipe; fails the test at the deadline.
 void wait_until_blocked(pid_t pid, long long bytes) {
   const auto deadline = Clock::now() + kDeadline;
-  long long before = -1;
+  while (Clock::now() < deadline) {
+    if (written_by(pid) >= bytes && writing_standard_output(pid)) {
+      // Still so a moment later: not a write on its way through.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (writing_standard_output(pid)) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "the program never blocked on its output after " << bytes << " bytes";
+}
+
+// Waits until the process has written `bytes`; fails the test at the
+// deadline.
+void wait_until_written(pid_t pid, long long bytes) {
+  const auto deadline = Clock::now() + kDeadline;
   while (Clock::now() < deadline) {
     const long long now = written_by(pid);
-    if (now >= bytes && now == before) return;
-    before = now;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(now, 0) << "/proc/" << pid << "/io cannot be read";
+    if (now >= bytes) return;
   }
+  ADD_FAILURE() << "the program never wrote " << bytes << " bytes";
 }
 
 // A close-on-exec pipe of one page, filled so that a writer may put `room`
@@ -565,8 +588,7 @@ TEST(Replace, InterruptionLeavesTheOldTableOrTheNewOneAndNoTemporaryFile) {
       const pid_t pid = start(dir.path, spawn, io.path);
       close(pipe_fds[1]);
       if (point == kTableHalfWritten) {
-        while (written_by(pid) >= 0 && written_by(pid) < kTableBytes / 2) {
-        }
+        wait_until_written(pid, kTableBytes / 2);
       } else {
         wait_until_blocked(pid, room + (point == kTableInPlace ? kTableBytes : 0));
       }
