@@ -116,9 +116,11 @@ pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
   for (const auto& [name, value] : spawn.env) {
     if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(126);
   }
-  // Whatever the test runner ignores, the program starts with the defaults.
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
+  // Whatever the test runner ignores (a job started in the background
+  // ignores SIGINT, nohup SIGHUP), the program starts with the defaults.
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    signal(signal_number, SIG_DFL);
+  }
   fexecve(program, argv.data(), environ);
   _exit(127);
 }
