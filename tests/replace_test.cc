@@ -66,6 +66,15 @@ std::pair<std::string, std::string> asan_options_with(const std::string& more) {
   return {"ASAN_OPTIONS", std::string(given != nullptr ? given : "") + ":" + more};
 }
 
+#ifdef FOLVA_UNNAMED_FAULT
+// The environment that preloads the shim hiding /proc/self/fd/.
+std::vector<std::pair<std::string, std::string>> unnamed_fault_env() {
+  return {{"LD_PRELOAD", FOLVA_UNNAMED_FAULT}, asan_options_with("verify_asan_link_order=0")};
+}
+#else
+std::vector<std::pair<std::string, std::string>> unnamed_fault_env() { return {}; }
+#endif
+
 Spawn typed(const std::string& input) {
   Spawn spawn;
   spawn.input = input;
@@ -562,8 +571,11 @@ long one_page_pipe(int fds[2], long long room) {
 // of one page, filled beforehand so that the program blocks on a chosen
 // flush: the progress line (the table was started, nothing is written) or
 // the closing line (the table is in place); or the signal comes once half
-// of the table's bytes are written.
-TEST(Replace, InterruptionLeavesTheOldTableOrTheNewOneAndNoTemporaryFile) {
+// of the table's bytes are written. Where the system keeps the temporary
+// file unnamed (Linux), nothing is left even after SIGKILL; where it is
+// named (as under the shim that hides /proc/self/fd/), the handler removes
+// it, and only SIGKILL, which no handler sees, leaves it.
+void expect_interruptions_leave_no_partial_table(bool named_temporary) {
   constexpr std::uint32_t kLines = 3000000;
   ScratchDir dir;
   one_entry_catalogue(dir.path, kLines);
@@ -572,6 +584,7 @@ TEST(Replace, InterruptionLeavesTheOldTableOrTheNewOneAndNoTemporaryFile) {
   const auto kTableBytes = static_cast<long long>(new_table.size());
   const std::string dialogue = one_entry_output("D");
   const std::string progress = " Converting Data ...\r\n";
+  const std::vector<std::string> files = {"D", "D.txt", "INDEX"};
 
   enum Point { kTableStarted, kTableHalfWritten, kTableInPlace };
   for (const Point point : {kTableStarted, kTableHalfWritten, kTableInPlace}) {
@@ -586,6 +599,7 @@ TEST(Replace, InterruptionLeavesTheOldTableOrTheNewOneAndNoTemporaryFile) {
       Spawn spawn;
       spawn.input = "1\n";
       spawn.stdout_fd = pipe_fds[1];
+      if (named_temporary) spawn.env = unnamed_fault_env();
       ScratchDir io;
       const pid_t pid = start(dir.path, spawn, io.path);
       close(pipe_fds[1]);
@@ -604,10 +618,30 @@ TEST(Replace, InterruptionLeavesTheOldTableOrTheNewOneAndNoTemporaryFile) {
       } else {
         EXPECT_EQ(table, kOldTable);
       }
-      EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+      std::vector<std::string> left = list_dir(dir.path);
+      if (named_temporary && signal_number == SIGKILL && point != kTableInPlace) {
+        // The one temporary file SIGKILL leaves: named as the README says.
+        const auto temporary = std::find_if(left.begin(), left.end(), [](const std::string& name) {
+          return name.rfind(".D.txt.", 0) == 0 && name.size() == 13;
+        });
+        ASSERT_NE(temporary, left.end());
+        fs::remove(dir.path / *temporary);
+        left.erase(temporary);
+      }
+      EXPECT_EQ(left, files);
     }
   }
 }
+
+TEST(Replace, InterruptionLeavesTheOldTableOrTheNewOneAndNoTemporaryFile) {
+  expect_interruptions_leave_no_partial_table(false);
+}
+
+#ifdef FOLVA_UNNAMED_FAULT
+TEST(Replace, InterruptionRemovesANamedTemporaryFile) {
+  expect_interruptions_leave_no_partial_table(true);
+}
+#endif
 
 // SIGPIPE from a reader that went away (`folva | head -c 1`) ends the run
 // the usual way, and the older table stays: the reader gone before the
