@@ -19,9 +19,7 @@ constexpr double kEndTolerance = 0.00001;
 constexpr int kMantissaDigits = std::numeric_limits<double>::digits;
 constexpr std::uint64_t kExactCounts = std::uint64_t{1} << kMantissaDigits;
 
-// Samples are read this many blocks at a time (never past the range), and
-// lines are written in blocks of about kOutputSize bytes.
-constexpr std::size_t kBlocksPerRead = 512;
+// Lines are written in blocks of about kOutputSize bytes.
 constexpr std::size_t kOutputSize = std::size_t{1} << 18;
 
 // A double's fields: 52 fraction bits, then the exponent with its bias.
@@ -143,13 +141,23 @@ bool count_lines(const IndexEntry& entry, std::uint64_t* lines) {
   return true;
 }
 
+ConvertStatus read_samples(std::FILE* data, std::uint64_t remaining, std::size_t blocks,
+                           unsigned char* samples, std::size_t* lines) {
+  const std::uint64_t capacity = blocks * kSamplesPerBlock;
+  const std::size_t due = static_cast<std::size_t>(remaining < capacity ? remaining : capacity);
+  const std::size_t read_blocks = (due + kSamplesPerBlock - 1) / kSamplesPerBlock;
+  if (std::fread(samples, 1, read_blocks * kBlockSize, data) < 2 * due) {
+    return std::ferror(data) ? ConvertStatus::kDataReadError : ConvertStatus::kDataShort;
+  }
+  *lines = due;
+  return ConvertStatus::kDone;
+}
+
 ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t lines,
                                          std::FILE* data, OutputFile* text) {
   // Buffers no larger than the scan needs, left uninitialised: a small
   // table touches only the pages it fills.
-  const std::uint64_t blocks_needed = (lines + kSamplesPerBlock - 1) / kSamplesPerBlock;
-  const std::size_t read_blocks =
-      blocks_needed < kBlocksPerRead ? static_cast<std::size_t>(blocks_needed) : kBlocksPerRead;
+  const std::size_t read_blocks = read_blocks_for(lines);
   const std::size_t output_size = lines < kOutputSize / kMaxLineSize
                                       ? static_cast<std::size_t>(lines) * kMaxLineSize
                                       : kOutputSize;
@@ -164,15 +172,9 @@ ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t 
   double x = entry.start;
   std::uint64_t remaining = lines;
   while (remaining > 0) {
-    const std::uint64_t blocks_left = (remaining + kSamplesPerBlock - 1) / kSamplesPerBlock;
-    const std::size_t blocks =
-        blocks_left < read_blocks ? static_cast<std::size_t>(blocks_left) : read_blocks;
-    const std::size_t got = std::fread(input.get(), 1, blocks * sizeof(SampleBlock), data);
-    const std::uint64_t capacity = blocks * kSamplesPerBlock;
-    const std::size_t due = static_cast<std::size_t>(remaining < capacity ? remaining : capacity);
-    if (got < 2 * due) {
-      return std::ferror(data) ? ConvertStatus::kDataReadError : ConvertStatus::kDataShort;
-    }
+    std::size_t due = 0;
+    const ConvertStatus read = read_samples(data, remaining, read_blocks, input.get(), &due);
+    if (read != ConvertStatus::kDone) return read;
     // As many lines at a time as surely fit in the rest of the buffer.
     for (std::size_t done = 0; done < due;) {
       std::size_t room = static_cast<std::size_t>(output_end - p) / kMaxLineSize;

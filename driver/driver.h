@@ -21,6 +21,17 @@ struct SampleBlock {
   unsigned char bytes[kBlockSize];
 };
 
+// Samples are read this many blocks (64 KiB) at a time, never past the
+// range.
+inline constexpr std::size_t kBlocksPerRead = 512;
+
+// The blocks that hold a scan's `lines` samples, at most kBlocksPerRead:
+// the size of a reading buffer no larger than the scan needs.
+inline std::size_t read_blocks_for(std::uint64_t lines) {
+  const std::uint64_t needed = (lines + kSamplesPerBlock - 1) / kSamplesPerBlock;
+  return needed < kBlocksPerRead ? static_cast<std::size_t>(needed) : kBlocksPerRead;
+}
+
 // The longest line format_line writes: "4294967295.99\t16776704\r\n", 24
 // bytes (the abscissas of an entry stay below 4294967.295, 21 bytes).
 inline constexpr std::size_t kMaxLineSize = 24;
@@ -82,6 +93,14 @@ enum class ConvertStatus {
   kDataReadError,  // reading the data file failed
   kWriteError,     // writing the text file failed
 };
+
+// Reads the samples of a scan's next lines into `samples` (room for
+// `blocks` blocks), in whole blocks as stored: as many of the `remaining`
+// lines as the blocks hold, reading no block the lines do not need. Sets
+// *lines to how many it read. Returns kDone, kDataShort when the file ends
+// early or kDataReadError.
+ConvertStatus read_samples(std::FILE* data, std::uint64_t remaining, std::size_t blocks,
+                           unsigned char* samples, std::size_t* lines);
 
 // Writes the `lines` lines of the entry's range to `text`, reading the
 // samples from `data` in whole blocks, never more blocks than the range

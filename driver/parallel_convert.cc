@@ -134,13 +134,12 @@ void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std:
       chunk = p->free.back();
       p->free.pop_back();
     }
-    const std::size_t count =
-        remaining < chunk_lines ? static_cast<std::size_t>(remaining) : chunk_lines;
-    const std::size_t blocks = (count + kSamplesPerBlock - 1) / kSamplesPerBlock;
-    const std::size_t got = std::fread(chunk->samples, 1, blocks * sizeof(SampleBlock), data);
-    if (got < 2 * count) {
+    std::size_t count = 0;
+    const ConvertStatus read =
+        read_samples(data, remaining, chunk_lines / kSamplesPerBlock, chunk->samples, &count);
+    if (read != ConvertStatus::kDone) {
       std::lock_guard<std::mutex> lock(p->mutex);
-      fail(p, index, std::ferror(data) ? ConvertStatus::kDataReadError : ConvertStatus::kDataShort);
+      fail(p, index, read);
       return;
     }
     chunk->index = index;

@@ -3,13 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace folva {
 namespace {
-
-// Samples are read this many blocks (64 KiB) at a time, never past the range.
-constexpr std::size_t kBlocksPerRead = 512;
 
 // The three round mantissas of a step, in increasing order.
 constexpr int kRoundDigits[] = {1, 2, 5};
@@ -178,8 +176,10 @@ void start_decimation(std::uint64_t first, std::uint64_t last, std::size_t colum
 
 ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                            Decimation* plot) {
-  std::vector<unsigned char> buffer(kBlocksPerRead * kBlockSize);
-  unsigned char* const input = buffer.data();
+  // Left uninitialised and no larger than the scan needs.
+  const std::size_t read_blocks = read_blocks_for(lines);
+  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[read_blocks * kBlockSize]);
+  unsigned char* const input = buffer.get();
   const double step = entry.step;
   double x = entry.start;
   // The column the points go to, the abscissa where the next one starts, and
@@ -195,16 +195,9 @@ ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FI
   std::uint64_t remaining = lines;
   ConvertStatus status = ConvertStatus::kDone;
   while (remaining > 0) {
-    const std::uint64_t blocks_left = (remaining + kSamplesPerBlock - 1) / kSamplesPerBlock;
-    const std::size_t blocks =
-        blocks_left < kBlocksPerRead ? static_cast<std::size_t>(blocks_left) : kBlocksPerRead;
-    const std::size_t got = std::fread(input, 1, blocks * kBlockSize, data);
-    const std::uint64_t capacity = blocks * kSamplesPerBlock;
-    const std::size_t due = static_cast<std::size_t>(remaining < capacity ? remaining : capacity);
-    if (got < 2 * due) {
-      status = std::ferror(data) ? ConvertStatus::kDataReadError : ConvertStatus::kDataShort;
-      break;
-    }
+    std::size_t due = 0;
+    status = read_samples(data, remaining, read_blocks, input, &due);
+    if (status != ConvertStatus::kDone) break;
     for (std::size_t i = 0; i < due;) {
       if (x >= next_column_x) {
         if (in_column > 0) {
