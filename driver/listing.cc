@@ -12,7 +12,7 @@
 namespace folva {
 namespace {
 
-constexpr std::uint32_t kThousandthsPerUnit = 1000;
+constexpr int kThousandthsExponent = -3;
 constexpr const char kSeparator[] = "  ";
 
 enum class Align { kLeft, kRight };
@@ -40,10 +40,20 @@ void append_cell(std::string* line, const std::string& value, std::size_t width,
 
 }  // namespace
 
+std::string decimal_text(long long n, int exponent) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  if (exponent >= 0) {
+    if (n != 0) digits.append(static_cast<std::size_t>(exponent), '0');
+  } else {
+    const auto decimals = static_cast<std::size_t>(-exponent);
+    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+    digits.insert(digits.size() - decimals, 1, '.');
+  }
+  return n < 0 ? "-" + digits : digits;
+}
+
 std::string thousandths_text(std::uint32_t thousandths) {
-  const std::string fraction = std::to_string(thousandths % kThousandthsPerUnit);
-  return std::to_string(thousandths / kThousandthsPerUnit) + "." +
-         std::string(3 - fraction.size(), '0') + fraction;
+  return decimal_text(thousandths, kThousandthsExponent);
 }
 
 std::string printable_name(const std::string& name) {

@@ -11,6 +11,10 @@
 
 namespace folva {
 
+// The decimal text of n * 10^exponent, computed from the integers alone
+// (no binary noise): (25, -1) gives "2.5", (-3, -3) "-0.003", (5, 2) "500".
+std::string decimal_text(long long n, int exponent);
+
 // A stored count of thousandths with exactly three decimals, computed from
 // the integer itself: 10020 gives "10.020", 5 gives "0.005".
 std::string thousandths_text(std::uint32_t thousandths);

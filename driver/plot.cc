@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "driver/listing.h"
+
 namespace folva {
 namespace {
 
@@ -64,19 +66,6 @@ double power_of_ten(int exponent) {
 // double allows.
 double in_steps(double v, int digit, int exponent) {
   return exponent >= 0 ? v / (digit * power_of_ten(exponent)) : v * power_of_ten(-exponent) / digit;
-}
-
-// The decimal text of n * 10^exponent.
-std::string decimal_label(long long n, int exponent) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
-  if (exponent >= 0) {
-    if (n != 0) digits.append(static_cast<std::size_t>(exponent), '0');
-  } else {
-    const auto decimals = static_cast<std::size_t>(-exponent);
-    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
-    digits.insert(digits.size() - decimals, 1, '.');
-  }
-  return n < 0 ? "-" + digits : digits;
 }
 
 // The smallest double whose printed hundredths are at least h (h >= 1).
@@ -156,7 +145,7 @@ std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
         const long long n = k * digit;
         const double value = exponent >= 0 ? static_cast<double>(n) * power_of_ten(exponent)
                                            : static_cast<double>(n) / power_of_ten(-exponent);
-        ticks.push_back(Tick{value, decimal_label(n, exponent)});
+        ticks.push_back(Tick{value, decimal_text(n, exponent)});
       }
       return ticks;
     }
