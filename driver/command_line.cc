@@ -147,8 +147,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
     line->mode = Mode::kConvert;
     return true;
   }
-  const bool takes_entries =
-      option_mode == Mode::kConvert || option_mode == Mode::kList || option_mode == Mode::kHtml;
+  const bool takes_entries = option_mode == Mode::kList || option_mode == Mode::kHtml;
   if (!takes_entries && !line->ranges.empty()) {
     *error = "'" + option_given + "' takes no entries, but '" + line->ranges.front().text +
              "' was given";
