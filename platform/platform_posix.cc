@@ -9,12 +9,11 @@
 #include <sys/vfs.h>
 #endif
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 
+#include "platform/live_outputs.h"
 #include "platform/platform.h"
 
 namespace folva {
@@ -25,21 +24,6 @@ namespace {
 
 // The signals that end a run early and must not leave a temporary file.
 constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-// The outputs being written, as the signal handler sees them: one slot for
-// each, held from output_begin to its commit or discard. A slot's name or
-// descriptor is filled in before its kind says it is there; the kinds are
-// lock-free atomics, which a signal handler may read.
-enum LiveKind : int { kSlotFree = 0, kSlotHeld = 1, kLiveNamed = 2, kLiveInPlace = 3 };
-constexpr std::size_t kLiveNameSize = 64;
-constexpr int kLiveSlots = 64;  // far more than the outputs ever written at once
-struct LiveOutput {
-  std::atomic<int> kind{kSlotFree};
-  int fd = -1;
-  char name[kLiveNameSize];
-};
-LiveOutput g_live[kLiveSlots];
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
 // Empties a file; when even that fails there is nothing more to do.
 void empty_file(int fd) {
@@ -55,7 +39,7 @@ extern "C" void remove_live_output(int signal_number) {
     } else if (kind == kLiveInPlace) {
       // An in-place table cannot be kept; an empty one is never mistaken
       // for a complete one.
-      empty_file(live.fd);
+      empty_file(static_cast<int>(live.handle));
     }
   }
   // The default action, taken when the handler returns, ends the process
@@ -66,38 +50,6 @@ extern "C" void remove_live_output(int signal_number) {
   sigaction(signal_number, &action, nullptr);
   raise(signal_number);
   errno = saved_errno;
-}
-
-// A free slot, or -1 when all are taken (then an interruption cannot clean
-// up after this output, which never happens with the threads the program
-// starts).
-int claim_slot() {
-  for (int i = 0; i < kLiveSlots; ++i) {
-    int expected = kSlotFree;
-    if (g_live[i].kind.compare_exchange_strong(expected, kSlotHeld)) return i;
-  }
-  return -1;
-}
-
-void set_live_named(int slot, const std::string& name) {
-  if (slot < 0 || name.size() >= kLiveNameSize) return;  // plain names are far shorter
-  std::memcpy(g_live[slot].name, name.c_str(), name.size() + 1);
-  g_live[slot].kind.store(kLiveNamed, std::memory_order_release);
-}
-
-void set_live_in_place(int slot, int fd) {
-  if (slot < 0) return;
-  g_live[slot].fd = fd;
-  g_live[slot].kind.store(kLiveInPlace, std::memory_order_release);
-}
-
-void clear_live(int slot) {
-  if (slot >= 0) g_live[slot].kind.store(kSlotHeld, std::memory_order_release);
-}
-
-void release_slot(OutputFile* file) {
-  if (file->live_slot >= 0) g_live[file->live_slot].kind.store(kSlotFree);
-  file->live_slot = -1;
 }
 
 // The standard descriptors that are closed get the null device, so that
@@ -155,24 +107,9 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// A name for the temporary file that shows what it is, unique enough that
-// O_EXCL rarely has to try again.
-std::string temporary_name(const std::string& target, unsigned attempt) {
-  static std::atomic<unsigned> counter{0};
-  const auto now =
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const unsigned long long mix = (now * 0x9E3779B97F4A7C15ull) ^
-                                 (static_cast<unsigned long long>(getpid()) << 20) ^
-                                 (static_cast<unsigned long long>(counter++) << 8) ^ attempt;
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  const std::size_t base = target.rfind('/') + 1;  // 0 when there is no directory
-  std::string name = target.substr(0, base) + "." + target.substr(base) + ".";
-  unsigned long long rest = mix;
-  for (int i = 0; i < 6; ++i) {
-    name += kDigits[rest % 36];
-    rest /= 36;
-  }
-  return name;
+// Directories are separated by '/' alone.
+std::string temporary_name_for(const std::string& target, unsigned attempt) {
+  return temporary_name(target, attempt, "/", static_cast<unsigned long long>(getpid()));
 }
 
 constexpr unsigned kNameAttempts = 100;
@@ -203,7 +140,7 @@ bool link_unnamed(int, const std::string&) { return false; }
 
 int open_named(const std::string& target, int slot, std::string* name) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    *name = temporary_name(target, attempt);
+    *name = temporary_name_for(target, attempt);
     set_live_named(slot, *name);
     const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kDefaultMode);
     if (fd >= 0) return fd;
@@ -399,7 +336,7 @@ bool output_commit(OutputFile* file) {
     // The unnamed file gets a temporary name first, since linking cannot
     // replace an existing name; the rename below then can.
     for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-      file->temporary = temporary_name(file->target, attempt);
+      file->temporary = temporary_name_for(file->target, attempt);
       set_live_named(file->live_slot, file->temporary);
       if (link_unnamed(fd, file->temporary)) break;
       clear_live(file->live_slot);

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstring>
 
+#include "platform/live_outputs.h"
 #include "platform/platform.h"
 
 namespace folva {
@@ -36,48 +36,6 @@ bool is_device_name(const std::string& name) {
          number == '\xb3';
 }
 
-// The outputs being written, as the console control handler (which Windows
-// runs on a thread of its own) sees them: one slot for each, held from
-// output_begin to its commit or discard.
-enum LiveKind : int { kSlotFree = 0, kSlotHeld = 1, kLiveNamed = 2, kLiveInPlace = 3 };
-constexpr std::size_t kLiveNameSize = 64;
-constexpr int kLiveSlots = 64;
-struct LiveOutput {
-  std::atomic<int> kind{kSlotFree};
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  char name[kLiveNameSize];
-};
-LiveOutput g_live[kLiveSlots];
-
-int claim_slot() {
-  for (int i = 0; i < kLiveSlots; ++i) {
-    int expected = kSlotFree;
-    if (g_live[i].kind.compare_exchange_strong(expected, kSlotHeld)) return i;
-  }
-  return -1;
-}
-
-void set_live_named(int slot, const std::string& name) {
-  if (slot < 0 || name.size() >= kLiveNameSize) return;
-  std::memcpy(g_live[slot].name, name.c_str(), name.size() + 1);
-  g_live[slot].kind = kLiveNamed;
-}
-
-void set_live_in_place(int slot, HANDLE handle) {
-  if (slot < 0) return;
-  g_live[slot].handle = handle;
-  g_live[slot].kind = kLiveInPlace;
-}
-
-void clear_live(int slot) {
-  if (slot >= 0) g_live[slot].kind = kSlotHeld;
-}
-
-void release_slot(OutputFile* file) {
-  if (file->live_slot >= 0) g_live[file->live_slot].kind = kSlotFree;
-  file->live_slot = -1;
-}
-
 // Ctrl-C, Ctrl-Break and the closing of the console window: the temporary
 // files go (they were opened for shared deletion, so they vanish when the
 // process ends), then the default handler ends the process.
@@ -88,7 +46,8 @@ BOOL WINAPI remove_live_output(DWORD) {
       DeleteFileA(live.name);
     } else if (kind == kLiveInPlace) {
       FILE_END_OF_FILE_INFO end{};
-      SetFileInformationByHandle(live.handle, FileEndOfFileInfo, &end, sizeof end);
+      SetFileInformationByHandle(reinterpret_cast<HANDLE>(live.handle), FileEndOfFileInfo, &end,
+                                 sizeof end);
     }
   }
   return FALSE;
@@ -98,22 +57,9 @@ HANDLE handle_of(const OutputFile* file) { return reinterpret_cast<HANDLE>(file-
 
 constexpr unsigned kNameAttempts = 100;
 
-std::string temporary_name(const std::string& target, unsigned attempt) {
-  static std::atomic<unsigned> counter{0};
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  unsigned long long rest =
-      (static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull) ^
-      (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
-      (static_cast<unsigned long long>(counter++) << 8) ^ attempt;
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  const std::size_t base = target.find_last_of("/\\") + 1;  // 0 when there is no directory
-  std::string name = target.substr(0, base) + "." + target.substr(base) + ".";
-  for (int i = 0; i < 6; ++i) {
-    name += kDigits[rest % 36];
-    rest /= 36;
-  }
-  return name;
+// Directories are separated by '/' or '\\'.
+std::string temporary_name_for(const std::string& target, unsigned attempt) {
+  return temporary_name(target, attempt, "/\\", GetCurrentProcessId());
 }
 
 bool is_regular_handle(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
@@ -201,7 +147,7 @@ bool output_begin(const char* target, OutputFile* file) {
   }
   file->live_slot = claim_slot();
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = temporary_name(file->target, attempt);
+    const std::string name = temporary_name_for(file->target, attempt);
     set_live_named(file->live_slot, name);
     const HANDLE handle =
         CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -236,7 +182,7 @@ bool output_begin(const char* target, OutputFile* file) {
     release_slot(file);
     return false;
   }
-  set_live_in_place(file->live_slot, handle);
+  set_live_in_place(file->live_slot, reinterpret_cast<std::intptr_t>(handle));
   file->in_place = true;
   file->handle = reinterpret_cast<std::intptr_t>(handle);
   return true;
