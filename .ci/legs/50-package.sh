@@ -62,9 +62,11 @@ done
 
 # Lintian, as Debian's archive runs it: no error and no warning; the
 # informational and pedantic tags are shown.
-lintian --info --display-info --pedantic --fail-on error,warning "$deb" 2>&1 |
-  grep -v '^running with root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+lintian_status=0
+lintian --info --display-info --pedantic --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+  lintian_status=$?
+grep -v '^running with root privileges' "$scratch/lintian.log" || :
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings"
 echo "lintian: no error and no warning"
 
 root=$scratch/root
