@@ -93,14 +93,6 @@ bool drawn(const std::string& record, const DirSnapshot& files) {
   return lines > 0 && data->second.size() / 2 >= lines;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -134,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         std::to_string(status) + "\n" + message);
   if (status != 0) {
     check(message.rfind("Error: ", 0) == 0 && message.find("'INDEX'") != std::string::npos &&
-              occurrences(message, "\n") == 1 && message.back() == '\n',
+              folva_test::count_of(message, "\n") == 1 && message.back() == '\n',
           "a failure does not print one \"Error: \" line about INDEX", message);
     check(printed.empty(), "a failure printed on standard output", printed);
     check(after == before, "a failed run changed the directory",
@@ -167,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   check(lower.find("<script") == std::string::npos, "the page holds \"<script\"");
-  check(occurrences(html, "<section") == shown, "not one section per entry");
-  check(occurrences(html, "<svg") == plots, "not one SVG per plot");
+  check(folva_test::count_of(html, "<section") == shown, "not one section per entry");
+  check(folva_test::count_of(html, "<svg") == plots, "not one SVG per plot");
   for (std::size_t at = html.find("<svg"); at != std::string::npos;
        at = html.find("<svg", at + 1)) {
     const std::size_t end = html.find("</svg>", at);

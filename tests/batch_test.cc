@@ -30,17 +30,7 @@ const std::string kEol = "\r\n";
 #endif
 
 // The text with every "\n" given as the platform's line end.
-std::string lines(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') {
-      out += kEol;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string lines(const std::string& text) { return folva_test::with_line_end(text, kEol); }
 
 // Standard error as written; under Wine it may also hold Wine's notices.
 void expect_stderr(const RunResult& result, const std::string& expected) {

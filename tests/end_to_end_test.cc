@@ -9,6 +9,7 @@
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
+using folva_test::count_of;
 using folva_test::ends_with;
 using folva_test::EntrySpec;
 using folva_test::index_bytes;
@@ -46,12 +47,6 @@ TEST(EndToEnd, ConvertsFiveLinesOfTheShortRange) {
             " 10.06\t   256\r\n"
             " 10.08\t16776704\r\n");
   expect_no_stderr(result);
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 TEST(EndToEnd, LongRangeReadsOnlyTheBlocksItNeeds) {

@@ -57,6 +57,12 @@ std::string one_entry_dialogue(const std::string& name_field);
 
 bool ends_with(const std::string& text, const std::string& tail);
 
+// How many times `part` occurs in `text`, overlaps included.
+std::size_t count_of(const std::string& text, const std::string& part);
+
+// `text` with every "\n" given as `line_end`.
+std::string with_line_end(const std::string& text, const std::string& line_end);
+
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
 

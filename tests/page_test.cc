@@ -447,14 +447,6 @@ PageRun write_page_in(const std::filesystem::path& dir, const std::vector<int>& 
   return run;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 // Two good scans, a missing and a short data file, a step of 0 and names
 // that are markup; the hostile names have no data files (they cannot be
 // file names everywhere), so their messages show them too.
@@ -487,7 +479,7 @@ TEST(PageMode, EveryEntryWithItsPlotOrItsReason) {
   EXPECT_EQ(run.err, "");
   const std::string html = folva_test::read_file(dir.path / "INDEX.html");
   expect_safe_page(html);
-  EXPECT_EQ(occurrences(html, "<svg"), 2u);
+  EXPECT_EQ(folva_test::count_of(html, "<svg"), 2u);
   EXPECT_NE(html.find("<title>run &lt;1&gt;: 7 entries</title>"), std::string::npos);
   EXPECT_NE(html.find("Error: Could not open the file &#39;LOST&#39;</p>"), std::string::npos);
   EXPECT_NE(html.find("Error: The file &#39;SHORT&#39; holds 999 samples, fewer than the 1000 "
@@ -525,7 +517,7 @@ TEST(PageMode, TheGivenEntriesInTheirOrder) {
   ASSERT_NE(peak, std::string::npos);
   ASSERT_NE(lost, std::string::npos);
   EXPECT_LT(peak, lost);
-  EXPECT_EQ(occurrences(html, "<section"), 2u);
+  EXPECT_EQ(folva_test::count_of(html, "<section"), 2u);
 }
 
 TEST(PageMode, APageThatCannotBeWrittenLeavesNothing) {
@@ -578,10 +570,7 @@ TEST(PageMode, FromTheCommandLine) {
     if (!c.with_index) std::filesystem::remove(dir.path / "INDEX");
     const folva_test::RunResult result = folva_test::run_with_args(dir.path, c.args);
     EXPECT_EQ(result.status, c.status) << result.err;
-    std::string expected;
-    for (const char ch : c.out)
-      expected += ch == '\n' ? std::string(folva::kLineEnd) : std::string(1, ch);
-    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.out, folva_test::with_line_end(c.out, folva::kLineEnd));
     const bool page = std::filesystem::exists(dir.path / "INDEX.html");
     EXPECT_EQ(page, c.page);
     if (page) {

@@ -105,11 +105,7 @@ std::string in_threads(const fs::path& dir, const Range& range, std::uint64_t sa
       });
 }
 
-std::size_t line_count(const std::string& table) {
-  std::size_t lines = 0;
-  for (char c : table) lines += c == '\n';
-  return lines;
-}
+std::size_t line_count(const std::string& table) { return folva_test::count_of(table, "\n"); }
 
 // Ranges across 1024, 2048 and 2^20, from 0 (through the binade where 0.001
 // is half a unit) and with a step of half a unit in [128, 256), in chunks of

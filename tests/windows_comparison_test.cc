@@ -89,14 +89,7 @@ void expect_same_run(const Case& c) {
 
 // The command-line modes end their lines as the platform does: the
 // Windows build's CR LF where the Linux build writes LF.
-std::string with_crlf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+std::string with_crlf(const std::string& text) { return folva_test::with_line_end(text, "\r\n"); }
 
 struct CommandCase {
   std::string what;
