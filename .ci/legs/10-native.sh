@@ -1,12 +1,8 @@
 # The native build and the whole test suite, exactly as the README runs it.
 # This leg is the project's own test command, so it fails, never skips,
 # when its tools cannot be installed.
-set -euo pipefail
-. .ci/lib.sh
-if ! need native; then
-  echo "10-native: FAILED, the compiler, CMake or GoogleTest ($(packages_of native)) cannot be installed"
-  exit 1
-fi
+. .ci/lib.sh || exit 1
+leg_begin --required native "the compiler, CMake or GoogleTest ($(packages_of native)) cannot be installed"
 
 # One command a line: set -e ends the leg at any of them (a failure before
 # the last && of a chain would not).
@@ -20,8 +16,7 @@ echo 3 | cmake --build build --target try >/dev/null
 git diff --quiet -- sample || { echo "try: the bundled sample changed"; exit 1; }
 echo "try: converted entry 3 of the bundled sample in build/try"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/folva-native.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+leg_scratch
 
 # The end-to-end tests pass the paths of their scratch directories to the
 # program and to the shell: a temporary directory whose name holds a
@@ -32,6 +27,14 @@ TMPDIR=$odd ctest --test-dir build -L e2e --output-on-failure -j "$(nproc)" --no
   { echo "TMPDIR: the end-to-end tests fail under '$odd'"; exit 1; }
 [ -z "$(ls -A "$odd")" ] || { echo "TMPDIR: the tests left files in '$odd': $(ls -A "$odd")"; exit 1; }
 echo "TMPDIR: the end-to-end tests pass under '$odd'"
+
+# Without an installed GoogleTest, its sources (package googletest) are
+# compiled, with a one-line notice.
+cmake -S . -B "$scratch/gtest-sources" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$scratch/configure.log" 2>&1 ||
+  { cat "$scratch/configure.log"; echo "GoogleTest from sources: configuring failed"; exit 1; }
+grep -q "^GoogleTest compiled from its sources in " "$scratch/configure.log" ||
+  { cat "$scratch/configure.log"; echo "GoogleTest from sources: configuring printed no notice"; exit 1; }
+echo "GoogleTest from sources: configuring says so in one line"
 
 # Without GoogleTest (neither installed nor as sources): the program and the
 # try target still build, with a one-line notice, and asking for the tests

@@ -1,9 +1,5 @@
 # Every C++ source follows .clang-format.
-set -euo pipefail
-. .ci/lib.sh
-if ! need format; then
-  echo "format check skipped: clang-format cannot be installed"
-  exit 0
-fi
+. .ci/lib.sh || exit 1
+leg_begin format "clang-format cannot be installed"
 git ls-files '*.cc' '*.h' | xargs clang-format --dry-run -Werror
 echo "format: $(git ls-files '*.cc' '*.h' | wc -l) files clean"

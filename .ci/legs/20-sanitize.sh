@@ -4,15 +4,11 @@
 # build-tsan: the conversion in threads against the one in one thread, and
 # everything else), each in one command (its workflow preset); then the
 # check that memory stays flat over a long scan.
-set -euo pipefail
-. .ci/lib.sh
-if ! need sanitize; then
-  echo "20-sanitize: skipped, the compiler and GoogleTest cannot be installed"
-  exit 0
-fi
+. .ci/lib.sh || exit 1
+leg_begin sanitize "the compiler and GoogleTest cannot be installed"
 
-log=$(mktemp "${TMPDIR:-/tmp}/folva-sanitize.XXXXXX")
-trap 'rm -f "$log"' EXIT
+leg_scratch
+log=$scratch/log
 # The presets set no job count: it comes from the environment, one job a
 # processor unless the caller says otherwise. The build's own output is
 # shown only when something fails.
@@ -27,5 +23,5 @@ sed -n '/tests passed/,$p' "$log"
 if need memory; then
   bash bench/memory_flat.sh
 else
-  echo "20-sanitize: memory check skipped, GNU time (package time) cannot be installed"
+  echo "$LEG: memory check skipped, GNU time (package time) cannot be installed"
 fi

@@ -3,12 +3,8 @@
 # bundled sample. Any finding (a broken property, a sanitizer report, a
 # leak, a hang of 10 s) fails the leg; the input that caused it is kept in
 # build-fuzz/findings/.
-set -euo pipefail
-. .ci/lib.sh
-if ! need fuzz; then
-  echo "30-fuzz: skipped, clang 14 and libFuzzer (libclang-rt-14-dev) cannot be installed"
-  exit 0
-fi
+. .ci/lib.sh || exit 1
+leg_begin fuzz "clang 14 and libFuzzer (libclang-rt-14-dev) cannot be installed"
 
 seconds=${FOLVA_FUZZ_SECONDS:-60}
 cmake --preset fuzz >/dev/null
@@ -21,8 +17,7 @@ mkdir -p "$build/findings" "$build/logs"
 
 # The targets work in scratch directories under TMPDIR: a memory file system
 # when there is one, removed afterwards even when a target crashed.
-scratch=$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}" )/folva-fuzz-ci-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+leg_scratch "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}" )"
 
 declare -A max_len=([index]=32768 [number]=4096 [run]=20000 [page]=20000)
 # The page target reads its input as the whole-run target does: same seeds.

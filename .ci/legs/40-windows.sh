@@ -2,12 +2,8 @@
 # test suite run under Wine (without the pseudo-terminal cases, which only
 # POSIX builds have); then the Windows executable and the Linux build run on
 # the same cases and must write the same bytes.
-set -euo pipefail
-. .ci/lib.sh
-if ! need windows; then
-  echo "Windows leg skipped: MinGW-w64 and Wine cannot be installed"
-  exit 0
-fi
+. .ci/lib.sh || exit 1
+leg_begin windows "MinGW-w64 and Wine cannot be installed"
 
 # The cross build comes first: a compile error fails the leg whatever Wine
 # does on this machine. The tests are required, so that a cross build that
@@ -18,13 +14,14 @@ cmake --build build-win -j "$(nproc)"
 # A Wine prefix of this run's own, set up once: wineserver -p keeps the
 # server (and the services wineboot starts) alive between the many short
 # test processes, which would otherwise wait seconds each for them.
-wine_home=$(mktemp -d "${TMPDIR:-/tmp}/folva-wine.XXXXXX")
+leg_scratch
+wine_home=$scratch
 export WINEDEBUG=-all
 stop_wine() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
 }
-trap 'stop_wine; rm -rf "$wine_home"' EXIT
+on_exit stop_wine
 
 # Now and then Wine fails to start its very first process in a new prefix
 # (wineboot ends with status 53 when kernel32.dll cannot be loaded), which
@@ -47,7 +44,7 @@ boot_wine() {
 }
 start=$(date +%s)
 if ! boot_wine; then
-  echo "Windows leg: tests under Wine skipped: Wine cannot start a prefix on this machine"
+  echo "$LEG: tests under Wine skipped: Wine cannot start a prefix on this machine"
   exit 0
 fi
 echo "Wine prefix ready in $(( $(date +%s) - start )) s"

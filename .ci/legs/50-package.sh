@@ -5,20 +5,11 @@
 # DESTDIR; the source package against the tracked files; and, with
 # MinGW-w64, the Windows .zip.
 # FOLVA_PACKAGE_BUILD_DIR names the build directory (build-package).
-set -euo pipefail
-. .ci/lib.sh
-if ! need package; then
-  echo "50-package: skipped, some of $(packages_of package) cannot be installed"
-  exit 0
-fi
+. .ci/lib.sh || exit 1
+leg_begin package "some of $(packages_of package) cannot be installed"
 
 build=${FOLVA_PACKAGE_BUILD_DIR:-build-package}
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/folva-package.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "50-package: $*"
-  exit 1
-}
+leg_scratch
 
 # The README's command, one step to a line so that each failure ends the leg.
 cmake -S . -B "$build" >/dev/null
@@ -139,7 +130,7 @@ echo "${tarball##*/} holds the $(wc -l <"$scratch/tracked.txt") tracked files an
 # The Windows .zip: folva.exe, README.md and LICENSE at the top, from a
 # cross build of the program alone.
 if ! need package-windows; then
-  echo "50-package: the Windows .zip is not checked, MinGW-w64 cannot be installed"
+  echo "$LEG: the Windows .zip is not checked, MinGW-w64 cannot be installed"
   exit 0
 fi
 win=$build-win

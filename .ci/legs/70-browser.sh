@@ -4,20 +4,11 @@
 # LOST01's message, and the screenshot must show a drawn page (checked with
 # Python's standard library). FOLVA_BROWSER_BUILD_DIR names the build
 # directory (build-browser).
-set -euo pipefail
-. .ci/lib.sh
-if ! need browser; then
-  echo "70-browser: skipped, some of $(packages_of browser) cannot be installed"
-  exit 0
-fi
+. .ci/lib.sh || exit 1
+leg_begin browser "some of $(packages_of browser) cannot be installed"
 
 build=${FOLVA_BROWSER_BUILD_DIR:-build-browser}
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/folva-browser.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "70-browser: $*"
-  exit 1
-}
+leg_scratch
 
 cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target folva >/dev/null
@@ -54,4 +45,4 @@ grep -qF "Error: Could not open the file 'LOST01'" "$scratch/dom.html" ||
   fail "the DOM lacks LOST01's message"
 ! grep -qi '<script' "$scratch/dom.html" || fail "the DOM holds a script"
 python3 .ci/png_not_blank.py "$scratch/page.png" 1200 2000 || fail "the screenshot shows no page"
-echo "70-browser: Chromium $(chromium --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -n 1) shows $plots plots and LOST01's message"
+echo "$LEG: Chromium $(chromium --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -n 1) shows $plots plots and LOST01's message"
