@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/driver.h"
+#include "convert/abscissa.h"
+#include "convert/convert_entry.h"
+#include "convert/convert_scan.h"
+#include "convert/line_format.h"
+#include "convert/samples.h"
 
 namespace {
 

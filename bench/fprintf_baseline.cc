@@ -13,8 +13,14 @@ int main(int argc, char** argv) {
     std::printf("usage: folva_fprintf_baseline ENTRY OUTPUT\n");
     return 2;
   }
-  folva::IndexEntry entry;
-  if (folva::read_entry(std::atoi(argv[1]), stdout, &entry) != 0) return 1;
+  folva::Catalogue catalogue;
+  if (folva::read_catalogue({stdout, "\n"}, &catalogue) != 0) return 1;
+  const int number = std::atoi(argv[1]);
+  if (number < 1 || number > catalogue.entries) {
+    std::printf("Error: no entry %d\n", number);
+    return 1;
+  }
+  const folva::IndexEntry entry = folva::catalogue_entry(catalogue, number);
   std::FILE* data = std::fopen(entry.name.c_str(), "rb");
   if (data == nullptr) {
     std::printf("Error: Could not open the file '%s'\n", entry.name.c_str());

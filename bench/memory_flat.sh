@@ -20,7 +20,7 @@ folva=${1:-}
 if [ -z "$folva" ]; then
   cmake -S . -B build-rel-memory -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build build-rel-memory -j "$(nproc)" --target folva >/dev/null
-  folva=$PWD/build-rel-memory/driver/folva
+  folva=$PWD/build-rel-memory/app/folva
 fi
 folva=$(cd "$(dirname "$folva")" && pwd)/$(basename "$folva")
 slack=${FOLVA_RSS_SLACK_KB:-8192}

@@ -1,16 +1,12 @@
 #include "catalogue/catalogue.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdarg>
-#include <cstring>
+#include <cstdio>
 
 #include "platform/platform.h"
 
 namespace folva {
 namespace {
-
-constexpr int kEntriesPerLine = 5;
 
 unsigned char ascii_upper(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -32,9 +28,6 @@ bool less_ignoring_case_then_exact(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-constexpr char kDialogueLineEnd[] = "\r\n";
-constexpr std::size_t kMessageSize = 512;
-
 // Reads the next whole record. On a short read, prints why (a read error or
 // the file ending before record `number`) and returns false, so that no
 // record is ever taken from what an earlier read left in the buffer.
@@ -48,102 +41,7 @@ bool read_record(std::FILE* file, unsigned number, const Messages& errors, Index
   return false;
 }
 
-bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
-
-void print_message(const Messages& messages, const char* format, ...) {
-  char text[kMessageSize];
-  std::va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  if (messages.text != nullptr) {
-    messages.text->append(text).append(messages.eol);
-  } else {
-    std::fprintf(messages.file, "%s%s", text, messages.eol);
-  }
-}
-
-IndexEntry decode_entry(const IndexRecord& record) {
-  IndexEntry entry;
-  std::size_t length = 0;
-  while (length < kNameSize && record.bytes[kNameOffset + length] != ' ' &&
-         record.bytes[kNameOffset + length] != '\0') {
-    ++length;
-  }
-  entry.name.assign(reinterpret_cast<const char*>(record.bytes + kNameOffset), length);
-  entry.start = word_pair_value(record, kStartOffset);
-  entry.end = word_pair_value(record, kEndOffset);
-  entry.step = word_pair_value(record, kStepOffset);
-  entry.start_thousandths = word_pair_thousandths(record, kStartOffset);
-  entry.end_thousandths = word_pair_thousandths(record, kEndOffset);
-  entry.step_thousandths = word_pair_thousandths(record, kStepOffset);
-  return entry;
-}
-
-std::string listing_name(const IndexRecord& record) {
-  const auto* field = reinterpret_cast<const char*>(record.bytes + kNameOffset);
-  const void* nul = std::memchr(field, '\0', kNameSize);
-  const std::size_t length =
-      nul == nullptr ? kNameSize : static_cast<std::size_t>(static_cast<const char*>(nul) - field);
-  return std::string(field, length);
-}
-
-void print_listing(std::FILE* out, long entries, const std::vector<std::string>& names) {
-  std::fprintf(out, "*** FOLVA.EXE ***\r\n\r\n Total Number of Identified Data : %2ld\r\n",
-               entries);
-  int on_line = 0;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (on_line == kEntriesPerLine) {
-      std::fputs("\r\n", out);
-      on_line = 0;
-    }
-    std::fprintf(out, " [%2zu] %8s", i + 1, names[i].c_str());
-    ++on_line;
-  }
-  std::fputs("\r\n", out);
-}
-
-NumberRead read_number(std::FILE* in, long long* value) {
-  int c = std::getc(in);
-  while (c != EOF && is_space(c)) c = std::getc(in);
-  if (c == EOF) return NumberRead::kEnd;
-  bool negative = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    c = std::getc(in);
-  }
-  if (!is_digit(c)) {
-    if (c == EOF) return NumberRead::kEnd;
-    std::ungetc(c, in);
-    return NumberRead::kNotNumber;
-  }
-  // Past INT_MAX + 1 the exact value no longer matters: it is out of range.
-  constexpr long long kCap = static_cast<long long>(INT_MAX) + 1;
-  long long magnitude = 0;
-  while (is_digit(c)) {
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > kCap) magnitude = kCap;
-    c = std::getc(in);
-  }
-  if (c != EOF) std::ungetc(c, in);
-  *value = negative ? -magnitude : magnitude;
-  return NumberRead::kNumber;
-}
-
-void skip_non_number(std::FILE* in) {
-  int c = std::getc(in);
-  if (c == '+' || c == '-' || is_space(c)) {
-    std::ungetc(c, in);
-    return;
-  }
-  while (c != EOF && c != '\n') c = std::getc(in);
-}
 
 int read_catalogue(const Messages& errors, Catalogue* catalogue) {
   std::FILE* file = open_input(kIndexFileName);
@@ -203,47 +101,6 @@ bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
 
 IndexEntry catalogue_entry(const Catalogue& catalogue, int number) {
   return decode_entry(catalogue.records[static_cast<std::size_t>(number - 1)]);
-}
-
-int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* number) {
-  if (read_catalogue({out, kDialogueLineEnd}, catalogue) != 0) return 1;
-  std::vector<std::string> names;
-  names.reserve(catalogue->records.size());
-  for (const IndexRecord& record : catalogue->records) names.push_back(listing_name(record));
-
-  const long entries = catalogue->entries;
-  print_listing(out, entries, names);
-  if (entries < 1) {
-    std::fprintf(out, "Error: The file '%s' lists no entries\r\n", kIndexFileName);
-    return 1;
-  }
-
-  long long chosen = 0;
-  while (chosen < 1 || chosen > entries) {
-    std::fprintf(out, " Select No. of Data ( 1 - %2ld) : ", entries);
-    std::fflush(out);
-    const NumberRead result = read_number(in, &chosen);
-    if (result == NumberRead::kEnd) {
-      // The prompt has no line break; end its line so the message starts one.
-      std::fprintf(out, "\r\nError: The input ended before an entry of '%s' was chosen\r\n",
-                   kIndexFileName);
-      return 1;
-    }
-    if (result == NumberRead::kNotNumber) skip_non_number(in);
-  }
-  *number = static_cast<int>(chosen);
-  return 0;
-}
-
-int read_entry(int number, std::FILE* out, IndexEntry* entry) {
-  Catalogue catalogue;
-  if (read_catalogue({out, kDialogueLineEnd}, &catalogue) != 0) return 1;
-  if (number < 1 || number > catalogue.entries) {
-    std::fprintf(out, "Error: The file '%s' ends before record %d\r\n", kIndexFileName, number);
-    return 1;
-  }
-  *entry = catalogue_entry(catalogue, number);
-  return 0;
 }
 
 }  // namespace folva

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/dialogue.h"
 #include "catalogue/catalogue.h"
 
 namespace fs = std::filesystem;

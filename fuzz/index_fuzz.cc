@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/dialogue.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/index_format.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/harness.h"
 
@@ -53,11 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(status == 0 && number == choice, "the dialogue did not take the typed number", text);
     check(text == listing + folva_fuzz::expected_prompt(index.entries), "the prompt differs", text);
 
-    folva::IndexEntry entry;
+    folva::Catalogue catalogue;
     folva_fuzz::Capture entry_out;
-    const int entry_status = folva::read_entry(number, entry_out.stream, &entry);
+    const int entry_status = folva::read_catalogue({entry_out.stream, "\r\n"}, &catalogue);
     const std::string printed = entry_out.finish();
-    check(entry_status == 0 && printed.empty(), "read_entry failed", printed);
+    check(entry_status == 0 && printed.empty(), "reading the catalogue again failed", printed);
+    const folva::IndexEntry entry = folva::catalogue_entry(catalogue, number);
     const folva_fuzz::EntryModel model =
         folva_fuzz::model_entry(index.records[static_cast<std::size_t>(choice - 1)]);
     check(entry.name == model.name, "the decoded name differs", entry.name + " / " + model.name);

@@ -21,12 +21,18 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "driver/driver.h"
-#include "driver/page.h"
+#include "catalogue/index_format.h"
+#include "convert/abscissa.h"
+#include "convert/convert_entry.h"
+#include "convert/convert_scan.h"
+#include "convert/line_format.h"
+#include "convert/samples.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 #include "tests/harness.h"
 #include "tests/xml_check.h"
+#include "util/messages.h"
+#include "view/page.h"
 
 using folva_fuzz::check;
 using folva_fuzz::DirSnapshot;

@@ -15,7 +15,12 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/driver.h"
+#include "app/dialogue.h"
+#include "convert/abscissa.h"
+#include "convert/convert_entry.h"
+#include "convert/convert_scan.h"
+#include "convert/line_format.h"
+#include "convert/samples.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/harness.h"
 

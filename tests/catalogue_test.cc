@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/dialogue.h"
+#include "app/number_input.h"
+#include "catalogue/index_format.h"
+
 namespace {
 
 using folva::IndexRecord;

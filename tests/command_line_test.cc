@@ -1,6 +1,6 @@
 // The command line parser, the resolution of entries against a catalogue's
 // size, and the listing's formatting.
-#include "driver/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/listing.h"
+#include "catalogue/catalogue.h"
+#include "util/text.h"
+#include "view/listing.h"
 
 namespace {
 

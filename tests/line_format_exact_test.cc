@@ -14,7 +14,12 @@
 #include <sstream>
 #include <string>
 
-#include "driver/driver.h"
+#include "catalogue/index_format.h"
+#include "convert/abscissa.h"
+#include "convert/convert_entry.h"
+#include "convert/convert_scan.h"
+#include "convert/line_format.h"
+#include "convert/samples.h"
 
 namespace {
 

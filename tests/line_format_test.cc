@@ -1,10 +1,15 @@
 // The text line for an abscissa and a sample, and the count of lines a range
 // gives.
+#include "convert/line_format.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/driver.h"
+#include "convert/abscissa.h"
+#include "convert/convert_entry.h"
+#include "convert/convert_scan.h"
+#include "convert/samples.h"
 
 namespace {
 

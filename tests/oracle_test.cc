@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "catalogue/index_format.h"
+#include "convert/abscissa.h"
+#include "convert/convert_entry.h"
+#include "convert/convert_scan.h"
+#include "convert/line_format.h"
+#include "convert/samples.h"
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The page's parts: round ticks, min/max decimation, the plot's points read
 // from a data file as the table has them, and the page's markup.
-#include "driver/page.h"
+#include "view/page.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
-#include "driver/plot.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/index_format.h"
+#include "convert/abscissa.h"
+#include "convert/convert_entry.h"
+#include "convert/convert_scan.h"
+#include "convert/line_format.h"
+#include "convert/samples.h"
 #include "tests/harness.h"
 #include "tests/xml_check.h"
+#include "util/messages.h"
+#include "view/plot.h"
+#include "view/svg.h"
 
 namespace {
 

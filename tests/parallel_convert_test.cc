@@ -1,7 +1,7 @@
 // The conversion in threads against the one in a single thread: the same
 // bytes at chunk boundaries and binade boundaries, with small chunks so
 // that a short range crosses many of them, and the same failures.
-#include "driver/parallel_convert.h"
+#include "convert/parallel_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "catalogue/index_format.h"
+#include "convert/abscissa.h"
+#include "convert/convert_entry.h"
+#include "convert/convert_scan.h"
+#include "convert/line_format.h"
+#include "convert/samples.h"
 #include "platform/platform.h"
 #include "tests/harness.h"
 

@@ -69,7 +69,7 @@ ctest --test-dir build-win --output-on-failure -j "$(nproc)" --repeat until-pass
 # The Linux build beside the Windows executable (a build of its own, so that
 # the native leg's build stays as the README makes it); its cases run
 # folva.exe under Wine, and get the same one more try.
-cmake -S . -B build-win-linux -DFOLVA_WINDOWS_EXE="$PWD/build-win/driver/folva.exe"
+cmake -S . -B build-win-linux -DFOLVA_WINDOWS_EXE="$PWD/build-win/app/folva.exe"
 cmake --build build-win-linux -j "$(nproc)" --target folva_windows_comparison_tests
 ctest --test-dir build-win-linux --output-on-failure -R '^WindowsComparison\.' --no-tests=error \
   --repeat until-pass:2

@@ -12,7 +12,7 @@ leg_scratch
 
 cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target folva >/dev/null
-folva=$(realpath "$build/driver/folva")
+folva=$(realpath "$build/app/folva")
 
 work=$scratch/sample
 cp -R sample "$work"

@@ -1,0 +1,125 @@
+#include "app/batch.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+
+#include "app/named_entries.h"
+#include "catalogue/catalogue.h"
+#include "convert/abscissa.h"
+#include "convert/convert_entry.h"
+#include "convert/parallel_convert.h"
+#include "platform/platform.h"
+#include "util/ordered_workers.h"
+#include "util/text.h"
+#include "util/threads.h"
+
+namespace folva {
+
+namespace {
+
+// A run of fewer small entries than this is converted on the calling
+// thread: starting threads would cost more than it saves.
+constexpr std::size_t kLeastEntriesForThreads = 8;
+
+struct Tally {
+  unsigned long converted = 0;
+  unsigned long failed = 0;
+};
+
+struct EntryResult {
+  int status = 1;
+  std::uint64_t lines = 0;
+  std::string messages;  // what the conversion printed, gathered
+};
+
+// The line of a finished entry; a script watching the output learns of
+// each table as it is finished.
+void report(const Catalogue& catalogue, int number, const EntryResult& result, Tally* tally) {
+  if (!result.messages.empty()) std::fputs(result.messages.c_str(), stderr);
+  if (result.status != 0) {
+    ++tally->failed;
+    return;
+  }
+  ++tally->converted;
+  const IndexEntry entry = catalogue_entry(catalogue, number);
+  // The same words whatever the count, for the scripts that read them.
+  std::fprintf(stdout, "%s.txt: %llu lines%s", printable_name(entry.name).c_str(),
+               static_cast<unsigned long long>(result.lines), kLineEnd);
+  std::fflush(stdout);
+}
+
+// True for an entry long enough to be converted in threads of its own; it
+// is converted alone.
+bool converts_in_threads(const Catalogue& catalogue, int number) {
+  const IndexEntry entry = catalogue_entry(catalogue, number);
+  std::uint64_t lines = 0;
+  ParallelPlan plan;
+  return count_lines(entry, &lines) && plan_parallel_conversion(entry, lines, &plan);
+}
+
+// Converts entries numbers[begin, end), all of them short, several at once
+// where there are enough of them and cores to share them.
+void convert_short_entries(const Catalogue& catalogue, const std::vector<int>& numbers,
+                           std::size_t begin, std::size_t end, Tally* tally) {
+  const std::size_t count = end - begin;
+  const unsigned workers = worker_threads();
+  if (count < kLeastEntriesForThreads || workers < 2) {
+    for (std::size_t i = begin; i < end; ++i) {
+      EntryResult result;
+      result.status =
+          convert_entry(catalogue, numbers[i], {stderr, kLineEnd}, nullptr, &result.lines);
+      report(catalogue, numbers[i], result, tally);
+    }
+    return;
+  }
+  std::vector<EntryResult> results(count);
+  run_in_order(
+      count, workers,
+      [&](std::size_t i) {
+        EntryResult& result = results[i];
+        result.status = convert_entry(catalogue, numbers[begin + i],
+                                      {stderr, kLineEnd, &result.messages}, nullptr, &result.lines);
+      },
+      [&](std::size_t i) { report(catalogue, numbers[begin + i], results[i], tally); });
+}
+
+}  // namespace
+
+int convert_entries(const std::vector<EntryRange>& ranges) {
+  Catalogue catalogue;
+  std::vector<int> numbers;
+  const int status = read_named_entries(ranges, true, &catalogue, &numbers);
+  if (status != 0) return status;
+  Tally tally;
+  // Runs of short entries are shared among threads; a long entry, which
+  // uses threads of its own, is converted alone, so the threads never
+  // multiply and the memory stays that of one conversion. A run ends before
+  // an entry whose table may be the file of one in the run (the same name,
+  // or where case is ignored), so that the entry named last writes it last.
+  std::size_t begin = 0;
+  std::unordered_set<std::string> run_tables;
+  for (std::size_t i = 0; i <= numbers.size(); ++i) {
+    const bool at_end = i == numbers.size();
+    const bool alone = !at_end && converts_in_threads(catalogue, numbers[i]);
+    if (!at_end && !alone) {
+      const std::string table = folded_name(catalogue_entry(catalogue, numbers[i]).name);
+      if (run_tables.insert(table).second) continue;  // it joins the run
+      convert_short_entries(catalogue, numbers, begin, i, &tally);
+      begin = i;
+      run_tables = {table};
+      continue;
+    }
+    convert_short_entries(catalogue, numbers, begin, i, &tally);
+    if (alone) convert_short_entries(catalogue, numbers, i, i + 1, &tally);
+    begin = i + 1;
+    run_tables.clear();
+  }
+  if (numbers.size() > 1) {
+    std::fprintf(stdout, "%lu converted, %lu failed%s", tally.converted, tally.failed, kLineEnd);
+  }
+  return tally.failed == 0 ? 0 : 1;
+}
+
+}  // namespace folva

@@ -1,0 +1,188 @@
+#include "app/command_line.h"
+
+#include <limits>
+
+namespace folva {
+namespace {
+
+constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+
+struct OptionName {
+  const char* long_name;
+  const char* short_name;  // nullptr: no short form
+  Mode mode;
+};
+
+constexpr OptionName kOptions[] = {
+    {"--all", "-a", Mode::kAll},         {"--list", "-l", Mode::kList},
+    {"--html", nullptr, Mode::kHtml},    {"--help", "-h", Mode::kHelp},
+    {"--version", "-V", Mode::kVersion},
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool all_digits(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+// The value of a string of digits, held at kLargest when it does not fit.
+std::uint64_t digits_value(const std::string& digits) {
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kLargest - digit) / 10) return kLargest;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Compares two digit strings as the numbers they spell, however long.
+bool spells_more(const std::string& a, const std::string& b) {
+  const std::size_t a_start = a.find_first_not_of('0');
+  const std::size_t b_start = b.find_first_not_of('0');
+  const std::string a_digits = a_start == std::string::npos ? "" : a.substr(a_start);
+  const std::string b_digits = b_start == std::string::npos ? "" : b.substr(b_start);
+  if (a_digits.size() != b_digits.size()) return a_digits.size() > b_digits.size();
+  return a_digits > b_digits;
+}
+
+bool parse_entry(const std::string& text, EntryRange* range, std::string* error) {
+  const std::size_t dash = text.find('-');
+  const std::string first = text.substr(0, dash);
+  const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
+  if (!all_digits(first) || !all_digits(last)) {
+    *error = "'" + text + "' is not an entry: give a number N or a range N-M";
+    return false;
+  }
+  range->first = digits_value(first);
+  range->last = digits_value(last);
+  range->text = text;
+  if (range->first == 0 || range->last == 0) {
+    *error = "'" + text + "' is not an entry: entries are numbered from 1";
+    return false;
+  }
+  if (spells_more(first, last)) {
+    *error = "'" + text + "' is not a range: " + first + " is above " + last;
+    return false;
+  }
+  return true;
+}
+
+// Looks up an option; false when there is none of that name.
+bool find_option(const std::string& arg, Mode* mode) {
+  for (const OptionName& option : kOptions) {
+    if (arg == option.long_name || (option.short_name != nullptr && arg == option.short_name)) {
+      *mode = option.mode;
+      return true;
+    }
+  }
+  return false;
+}
+
+// An argument that starts with '-' is an option, except "-" alone and a
+// dash before a digit, which are malformed entries and reported as such.
+bool looks_like_option(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' && !is_digit(arg[1]);
+}
+
+// The smallest number from `n` on that no earlier range has taken, in the
+// chain `next` (next[n] == n: n is free), shortening the chain as it goes.
+long next_free(std::vector<long>* next, long n) {
+  long free = n;
+  while ((*next)[static_cast<std::size_t>(free)] != free) {
+    free = (*next)[static_cast<std::size_t>(free)];
+  }
+  while (n != free) {
+    const long after = (*next)[static_cast<std::size_t>(n)];
+    (*next)[static_cast<std::size_t>(n)] = free;
+    n = after;
+  }
+  return free;
+}
+
+}  // namespace
+
+bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
+                        std::string* error) {
+  *line = CommandLine();
+  if (args.empty()) return true;
+  bool options_ended = false;
+  std::string option_given;  // the first mode option, as spelt
+  Mode option_mode = Mode::kConvert;
+  for (const std::string& arg : args) {
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && looks_like_option(arg)) {
+      Mode mode = Mode::kConvert;
+      if (!find_option(arg, &mode)) {
+        *error = "unknown option '" + arg + "'";
+        return false;
+      }
+      if (option_given.empty()) {
+        option_given = arg;
+        option_mode = mode;
+      } else if (mode != option_mode) {
+        *error = "'" + option_given + "' and '" + arg + "' cannot be used together";
+        return false;
+      }
+      continue;
+    }
+    EntryRange range;
+    if (!parse_entry(arg, &range, error)) return false;
+    line->ranges.push_back(range);
+  }
+  if (option_given.empty()) {
+    if (line->ranges.empty()) {
+      *error = "no entry given: name entries, or use '--all' or '--list'";
+      return false;
+    }
+    line->mode = Mode::kConvert;
+    return true;
+  }
+  const bool takes_entries = option_mode == Mode::kList || option_mode == Mode::kHtml;
+  if (!takes_entries && !line->ranges.empty()) {
+    *error = "'" + option_given + "' takes no entries, but '" + line->ranges.front().text +
+             "' was given";
+    return false;
+  }
+  line->mode = option_mode;
+  return true;
+}
+
+bool resolve_entries(const std::vector<EntryRange>& ranges, long entries, std::vector<int>* numbers,
+                     std::string* error) {
+  numbers->clear();
+  const auto count = static_cast<std::uint64_t>(entries < 0 ? 0 : entries);
+  for (const EntryRange& range : ranges) {
+    if (range.last > count) {
+      *error = "'" + range.text + "' is beyond the catalogue, which lists " +
+               std::to_string(count) + (count == 1 ? " entry" : " entries");
+      return false;
+    }
+  }
+  if (ranges.empty()) {
+    for (long n = 1; n <= entries; ++n) numbers->push_back(static_cast<int>(n));
+    return true;
+  }
+  // Each number is visited once however many ranges name it: a chain of
+  // free numbers (with one past the last as its end) skips the taken ones.
+  std::vector<long> next(static_cast<std::size_t>(count) + 2);
+  for (std::size_t n = 0; n < next.size(); ++n) next[n] = static_cast<long>(n);
+  for (const EntryRange& range : ranges) {
+    const auto last = static_cast<long>(range.last);
+    for (long n = next_free(&next, static_cast<long>(range.first)); n <= last;
+         n = next_free(&next, n + 1)) {
+      numbers->push_back(static_cast<int>(n));
+      next[static_cast<std::size_t>(n)] = n + 1;
+    }
+  }
+  return true;
+}
+
+}  // namespace folva

@@ -1,0 +1,20 @@
+// --list: the catalogue, or the entries named, as a table of text.
+#ifndef FOLVA_APP_LIST_MODE_H_
+#define FOLVA_APP_LIST_MODE_H_
+
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace folva {
+
+// --list: reads INDEX and prints the listing of the entries that `ranges`
+// name (every entry when it is empty) on standard output, looking only at
+// each data file's type and size. Returns 0 when INDEX was read, whatever
+// the data files' state, 1 when it could not be, and kUsageStatus when a
+// range lies beyond the catalogue.
+int list_entries(const std::vector<EntryRange>& ranges);
+
+}  // namespace folva
+
+#endif  // FOLVA_APP_LIST_MODE_H_

@@ -1,0 +1,24 @@
+// --html: the catalogue, or the entries named, as the page INDEX.html.
+#ifndef FOLVA_APP_PAGE_MODE_H_
+#define FOLVA_APP_PAGE_MODE_H_
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace folva {
+
+// --html: reads INDEX, resolves `ranges` (every entry when empty) and writes
+// the page with the working directory's name as its title. Returns 0, 1
+// when INDEX could not be read or the page not written, or kUsageStatus
+// when a range lies beyond the catalogue.
+int page_entries(const std::vector<EntryRange>& ranges);
+
+// The working directory's last path component (the whole path for a root),
+// as the page's title shows it.
+std::string working_directory_name();
+
+}  // namespace folva
+
+#endif  // FOLVA_APP_PAGE_MODE_H_

@@ -1,0 +1,30 @@
+#include "app/usage.h"
+
+namespace folva {
+
+void print_usage_error(std::FILE* out, const std::string& error, const char* eol) {
+  std::fprintf(out, "folva: %s%sTry 'folva --help'.%s", error.c_str(), eol, eol);
+}
+
+void print_usage(std::FILE* out, const char* eol) {
+  static const char* const kLines[] = {
+      "Usage: folva                    list the catalogue INDEX, ask for an entry, convert it",
+      "       folva ENTRY...           convert the given entries",
+      "       folva --all | -a         convert every entry",
+      "       folva --list | -l [ENTRY...]",
+      "                                list the catalogue, or the given entries",
+      "       folva --html [ENTRY...]  write the catalogue as the page INDEX.html",
+      "       folva --help | -h        show this text",
+      "       folva --version | -V     show the version",
+      "",
+      "An ENTRY is an entry number N or a range N-M of them, counted from 1;",
+      "'--' ends the options. Each entry NAME is written to the table NAME.txt",
+      "in the working directory, which holds INDEX and the data files.",
+      "",
+      "Exit status: 0 when everything asked for was done, 1 when an entry or",
+      "INDEX failed, 2 for a mistake on the command line.",
+  };
+  for (const char* text : kLines) std::fprintf(out, "%s%s", text, eol);
+}
+
+}  // namespace folva

@@ -1,0 +1,26 @@
+// One entry of a catalogue becomes its table: the one conversion that the
+// dialogue and every command-line mode call.
+#ifndef FOLVA_CONVERT_CONVERT_ENTRY_H_
+#define FOLVA_CONVERT_CONVERT_ENTRY_H_
+
+#include <cstdint>
+#include <cstdio>
+
+#include "catalogue/catalogue.h"
+#include "util/messages.h"
+
+namespace folva {
+
+// Converts entry `number` (1 to catalogue.entries) into NAME.txt. The table
+// is written to a temporary file that replaces NAME.txt only when complete,
+// so that a failure or an interruption leaves the older table as it was;
+// a name that is one of the catalogue's own files is refused. With
+// `progress` (the dialogue's output) " Converting Data ..." is printed there
+// once the table is started. Returns 0 with the table's line count, or 1
+// after printing the failure's message to `errors`.
+int convert_entry(const Catalogue& catalogue, int number, const Messages& errors,
+                  std::FILE* progress, std::uint64_t* lines);
+
+}  // namespace folva
+
+#endif  // FOLVA_CONVERT_CONVERT_ENTRY_H_

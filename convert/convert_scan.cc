@@ -1,0 +1,71 @@
+#include "convert/convert_scan.h"
+
+#include <memory>
+
+#include "convert/line_format.h"
+#include "convert/parallel_convert.h"
+
+namespace folva {
+namespace {
+
+// Lines are written in blocks of about kOutputSize bytes.
+constexpr std::size_t kOutputSize = std::size_t{1} << 18;
+
+}  // namespace
+
+ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t lines,
+                                         std::FILE* data, OutputFile* text) {
+  // Buffers no larger than the scan needs, left uninitialised: a small
+  // table touches only the pages it fills.
+  const std::size_t read_blocks = read_blocks_for(lines);
+  const std::size_t output_size = lines < kOutputSize / kMaxLineSize
+                                      ? static_cast<std::size_t>(lines) * kMaxLineSize
+                                      : kOutputSize;
+  // Whole blocks read as one run of bytes, since a batch of lines spans them.
+  const std::unique_ptr<unsigned char[]> input(
+      new unsigned char[read_blocks * sizeof(SampleBlock)]);
+  const std::unique_ptr<char[]> output(new char[output_size]);
+  char* const output_begin = output.get();
+  char* const output_end = output_begin + output_size;
+  char* p = output_begin;
+
+  double x = entry.start;
+  std::uint64_t remaining = lines;
+  while (remaining > 0) {
+    std::size_t due = 0;
+    const ConvertStatus read = read_samples(data, remaining, read_blocks, input.get(), &due);
+    if (read != ConvertStatus::kDone) return read;
+    // As many lines at a time as surely fit in the rest of the buffer.
+    for (std::size_t done = 0; done < due;) {
+      std::size_t room = static_cast<std::size_t>(output_end - p) / kMaxLineSize;
+      if (room == 0) {
+        const auto size = static_cast<std::size_t>(p - output_begin);
+        if (!output_write(text, output_begin, size)) return ConvertStatus::kWriteError;
+        p = output_begin;
+        room = output_size / kMaxLineSize;
+      }
+      const std::size_t count = due - done < room ? due - done : room;
+      p = format_lines(p, &x, entry.step, input.get() + 2 * done, count);
+      done += count;
+    }
+    remaining -= due;
+  }
+  const auto size = static_cast<std::size_t>(p - output_begin);
+  if (size > 0 && !output_write(text, output_begin, size)) return ConvertStatus::kWriteError;
+  return ConvertStatus::kDone;
+}
+
+ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                           OutputFile* text) {
+  ParallelPlan plan;
+  ConvertStatus status = ConvertStatus::kDone;
+  // A table written in place has this thread as its only writer, so that
+  // an interruption, which empties it, leaves no other thread writing to it.
+  if (!text->in_place && plan_parallel_conversion(entry, lines, &plan) &&
+      convert_scan_in_threads(entry, lines, data, text, plan, &status)) {
+    return status;
+  }
+  return convert_scan_in_one_thread(entry, lines, data, text);
+}
+
+}  // namespace folva

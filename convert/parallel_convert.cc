@@ -1,0 +1,216 @@
+#include "convert/parallel_convert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "convert/abscissa.h"
+#include "convert/line_format.h"
+#include "util/threads.h"
+
+namespace folva {
+namespace {
+
+// Below this many lines one thread is as fast: starting the threads and
+// handing the chunks over cost about what they save (on 15 cores the two
+// break even at 300 to 400 thousand lines; threads take 0.7 times as long
+// at 800 thousand).
+constexpr std::uint64_t kParallelThreshold = 500000;
+
+// A chunk of this many lines formats in about 0.1 ms, long against the
+// hand-over, and takes about 400 KiB of buffers.
+constexpr std::size_t kChunkLines = 16384;
+
+// Buffers per worker: one being formatted or written, one filled and waiting.
+constexpr std::size_t kBuffersPerWorker = 2;
+
+// How many of the range's values lie in the binade where the step is
+// exactly half a unit.
+double lines_in_halfway_binade(const IndexEntry& entry) {
+  double low = 0;
+  double high = 0;
+  halfway_binade(entry.step, &low, &high);
+  low = std::max(entry.start, low);
+  high = std::min(entry.end, high);
+  return high > low ? (high - low) / entry.step : 0;
+}
+
+// One chunk of lines with its buffers.
+struct Chunk {
+  std::uint64_t index = 0;  // position in the scan, in chunks
+  std::size_t lines = 0;
+  double first_x = 0;  // the exact abscissa of its first line
+  unsigned char* samples = nullptr;
+  char* text = nullptr;
+  std::size_t text_size = 0;
+};
+
+// What the reader and the workers share: everything under `mutex` but the
+// step and the text file, which are set before the workers start.
+struct Pipeline {
+  std::mutex mutex;
+  std::condition_variable chunk_ready;     // a chunk to format, or the end
+  std::condition_variable buffer_free;     // a chunk's buffers to fill
+  std::condition_variable offset_settled;  // the next chunk's offset is known
+  std::vector<Chunk*> ready;               // a ring: read, in order, waiting for a worker
+  std::size_t ready_first = 0;
+  std::size_t ready_count = 0;
+  std::vector<Chunk*> free;
+  bool reading_done = false;
+  std::uint64_t placed = 0;      // chunks whose offset is known
+  std::uint64_t table_size = 0;  // the end of the last placed chunk
+  bool failed = false;
+  std::uint64_t failed_chunk = 0;
+  ConvertStatus failure = ConvertStatus::kDone;
+  double step = 0;
+  OutputFile* text = nullptr;
+};
+
+// Records a failure unless an earlier chunk already failed. Under the lock.
+void fail(Pipeline* p, std::uint64_t chunk, ConvertStatus status) {
+  if (!p->failed || chunk < p->failed_chunk) {
+    p->failed = true;
+    p->failed_chunk = chunk;
+    p->failure = status;
+  }
+  p->chunk_ready.notify_all();
+  p->buffer_free.notify_all();
+  p->offset_settled.notify_all();
+}
+
+// A worker: takes the next chunk read, formats it, waits until the sizes of
+// all earlier chunks are known (they are formatted, not necessarily
+// written), claims its offset and writes the chunk there.
+void work(Pipeline* p) {
+  std::unique_lock<std::mutex> lock(p->mutex);
+  for (;;) {
+    p->chunk_ready.wait(lock, [p] { return p->failed || p->reading_done || p->ready_count > 0; });
+    if (p->failed || p->ready_count == 0) return;
+    Chunk* chunk = p->ready[p->ready_first];
+    p->ready_first = (p->ready_first + 1) % p->ready.size();
+    --p->ready_count;
+    lock.unlock();
+
+    double x = chunk->first_x;
+    char* end = format_lines(chunk->text, &x, p->step, chunk->samples, chunk->lines);
+    chunk->text_size = static_cast<std::size_t>(end - chunk->text);
+
+    lock.lock();
+    p->offset_settled.wait(lock, [p, chunk] { return p->failed || p->placed == chunk->index; });
+    if (p->failed) return;
+    const std::uint64_t offset = p->table_size;
+    p->table_size += chunk->text_size;
+    ++p->placed;
+    p->offset_settled.notify_all();
+    lock.unlock();
+
+    const bool written = output_write_at(p->text, offset, chunk->text, chunk->text_size);
+
+    lock.lock();
+    if (!written) {
+      fail(p, chunk->index, ConvertStatus::kWriteError);
+      return;
+    }
+    p->free.push_back(chunk);
+    p->buffer_free.notify_one();
+  }
+}
+
+// The calling thread's part: reads every chunk's samples in order and works
+// out its first abscissa, stopping at the first failure anywhere.
+void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                 std::size_t chunk_lines) {
+  double x = entry.start;
+  std::uint64_t remaining = lines;
+  for (std::uint64_t index = 0; remaining > 0; ++index) {
+    Chunk* chunk = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(p->mutex);
+      p->buffer_free.wait(lock, [p] { return p->failed || !p->free.empty(); });
+      if (p->failed) return;
+      chunk = p->free.back();
+      p->free.pop_back();
+    }
+    std::size_t count = 0;
+    const ConvertStatus read =
+        read_samples(data, remaining, chunk_lines / kSamplesPerBlock, chunk->samples, &count);
+    if (read != ConvertStatus::kDone) {
+      std::lock_guard<std::mutex> lock(p->mutex);
+      fail(p, index, read);
+      return;
+    }
+    chunk->index = index;
+    chunk->lines = count;
+    chunk->first_x = x;
+    advance_abscissa(&x, entry.step, HUGE_VAL, count);
+    remaining -= count;
+    std::lock_guard<std::mutex> lock(p->mutex);
+    p->ready[(p->ready_first + p->ready_count++) % p->ready.size()] = chunk;
+    p->chunk_ready.notify_one();
+  }
+}
+
+}  // namespace
+
+bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, ParallelPlan* plan) {
+  if (lines < kParallelThreshold) return false;  // and the cores are not even asked for
+  const unsigned workers = worker_threads();
+  if (workers < 2) return false;
+  if (lines_in_halfway_binade(entry) > static_cast<double>(kChunkLines)) return false;
+  plan->chunk_lines = kChunkLines;
+  plan->workers = workers;
+  plan->buffers = kBuffersPerWorker * plan->workers;
+  return true;
+}
+
+bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                             OutputFile* text, const ParallelPlan& plan, ConvertStatus* status) {
+  const std::size_t samples_size =
+      (plan.chunk_lines + kSamplesPerBlock - 1) / kSamplesPerBlock * sizeof(SampleBlock);
+  const std::size_t text_size = plan.chunk_lines * kMaxLineSize;
+  // Left uninitialised: only the pages the chunks fill become resident.
+  // Where the memory is refused (a limit such as `ulimit -v`), the smaller
+  // buffers of the one-thread conversion may still be had.
+  const std::unique_ptr<unsigned char[]> samples(
+      new (std::nothrow) unsigned char[plan.buffers * samples_size]);
+  const std::unique_ptr<char[]> texts(new (std::nothrow) char[plan.buffers * text_size]);
+  if (!samples || !texts) return false;
+  std::vector<Chunk> chunks(plan.buffers);
+
+  Pipeline p;
+  p.step = entry.step;
+  p.text = text;
+  p.ready.resize(plan.buffers);
+  for (std::size_t i = 0; i < plan.buffers; ++i) {
+    chunks[i].samples = samples.get() + i * samples_size;
+    chunks[i].text = texts.get() + i * text_size;
+    p.free.push_back(&chunks[i]);
+  }
+  std::vector<std::thread> workers;
+  const auto worker = [&p] { work(&p); };
+  if (start_threads(plan.workers, worker, &workers) == 0) return false;
+  // Harmless when it fails: the writes then allocate as they go.
+  output_reserve(text, table_size_bound(entry, lines));
+  read_chunks(&p, entry, lines, data, plan.chunk_lines);
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.reading_done = true;
+    p.chunk_ready.notify_all();
+  }
+  join_threads(&workers);
+
+  if (p.failed) {
+    *status = p.failure;
+  } else {
+    *status =
+        output_set_size(text, p.table_size) ? ConvertStatus::kDone : ConvertStatus::kWriteError;
+  }
+  return true;
+}
+
+}  // namespace folva

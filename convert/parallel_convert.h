@@ -1,0 +1,45 @@
+// The conversion of a large scan in several threads: the calling thread
+// reads the data file in chunks of lines, in order, and works out each
+// chunk's first abscissa; a fixed pool of worker threads formats the chunks
+// and writes each at its offset in the text file, which is preallocated and
+// cut to its exact size at the end. A fixed set of buffers bounds the memory
+// whatever the scan's length. The bytes are those of the single-threaded
+// conversion.
+#ifndef FOLVA_CONVERT_PARALLEL_CONVERT_H_
+#define FOLVA_CONVERT_PARALLEL_CONVERT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "convert/convert_scan.h"
+#include "convert/samples.h"
+
+namespace folva {
+
+struct ParallelPlan {
+  std::size_t chunk_lines = 0;  // lines a chunk holds, a multiple of kSamplesPerBlock
+  unsigned workers = 0;         // threads that format and write chunks
+  std::size_t buffers = 0;      // chunks in flight at once, each in its own buffers
+};
+
+// Whether the scan is worth converting in threads, and how: false for a
+// small scan (starting threads costs more than they save), on a machine of
+// one core, and for a step that lies exactly halfway between two units of a
+// binade holding a large part of the range (there the sums depend on x and
+// each chunk's first abscissa would take as many additions as the lines).
+bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, ParallelPlan* plan);
+
+// convert_scan's conversion in threads, by `plan`, with as many of its
+// workers as the system starts. At the first failure (a write, the data
+// file's end or a read error) every thread stops; `status` is that of the
+// earliest chunk seen failing, one of those the single-threaded conversion
+// gives, and `text` holds an unfinished table, to be discarded. Returns
+// false, having read and written nothing, when its buffers cannot be had or
+// not one worker starts.
+bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                             OutputFile* text, const ParallelPlan& plan, ConvertStatus* status);
+
+}  // namespace folva
+
+#endif  // FOLVA_CONVERT_PARALLEL_CONVERT_H_

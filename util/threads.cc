@@ -1,0 +1,44 @@
+#include "util/threads.h"
+
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace folva {
+namespace {
+
+// More threads than this gain nothing: the file system serialises the
+// writes into the page cache and the directory's updates, which become the
+// limit. Without a core count from the system, two cores are assumed.
+constexpr unsigned kMostWorkers = 8;
+constexpr unsigned kAssumedCores = 2;
+
+}  // namespace
+
+unsigned worker_threads() {
+  const unsigned reported = usable_cores();
+  const unsigned cores = reported != 0 ? reported : kAssumedCores;
+  return cores < kMostWorkers ? cores : kMostWorkers;
+}
+
+unsigned start_threads(unsigned count, const std::function<void()>& work,
+                       std::vector<std::thread>* threads) {
+  unsigned started = 0;
+  for (; started < count; ++started) {
+    // std::thread reports a thread the system refuses only by throwing;
+    // this is the one place that it is caught, and it becomes a count.
+    try {
+      threads->emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return started;
+}
+
+void join_threads(std::vector<std::thread>* threads) {
+  for (std::thread& thread : *threads) thread.join();
+  threads->clear();
+}
+
+}  // namespace folva

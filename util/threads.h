@@ -1,0 +1,30 @@
+// Starting worker threads where the system may refuse them: a process limit
+// (ulimit -u, a container's pids limit) or a lack of memory makes a thread
+// fail to start, and the program then works with the threads it has, or on
+// the calling thread alone, instead of ending abruptly.
+#ifndef FOLVA_UTIL_THREADS_H_
+#define FOLVA_UTIL_THREADS_H_
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace folva {
+
+// How many worker threads a pool of the program's should have: as many as
+// the cores this process may run on (two where the system does not say),
+// at most eight.
+unsigned worker_threads();
+
+// Starts up to `count` threads, each running work(), and appends them to
+// `threads`; stops at the first the system refuses. Returns how many
+// started.
+unsigned start_threads(unsigned count, const std::function<void()>& work,
+                       std::vector<std::thread>* threads);
+
+// Waits for every thread in `threads` to end.
+void join_threads(std::vector<std::thread>* threads);
+
+}  // namespace folva
+
+#endif  // FOLVA_UTIL_THREADS_H_

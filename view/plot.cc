@@ -1,0 +1,219 @@
+#include "view/plot.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "convert/line_format.h"
+#include "util/text.h"
+
+namespace folva {
+namespace {
+
+// The three round mantissas of a step, in increasing order.
+constexpr int kRoundDigits[] = {1, 2, 5};
+
+// A tick this little outside the range, relative to its count of steps
+// from 0, still counts as inside it, so that the division's rounding never
+// drops a tick standing exactly on an end (119.95 / 0.05 may give
+// 2398.9999999999995): some 45 units of the quotient's last place, far
+// below a pixel, and nothing at all for a tick at 0.
+constexpr double kTickTolerance = 1e-14;
+
+double tick_tolerance(double steps) { return kTickTolerance * std::fabs(steps); }
+
+// Steps are tried from 10^kLeastExponent on at the least.
+constexpr int kLeastExponent = -300;
+
+// Beyond this many steps from 0 the tolerance above would reach a hundredth
+// of a step; no axis of a scan comes near it (the largest abscissa over the
+// narrowest range is some 2e10 steps from 0).
+constexpr double kMostStepsFromZero = 1e12;
+
+// The program calls nothing from the maths library (so that its start loads
+// the C library alone); the few roundings the plots need are done here, for
+// finite values of magnitude below 2^62.
+long long floor_to_integer(double v) {
+  const auto t = static_cast<long long>(v);  // toward zero
+  return static_cast<double>(t) > v ? t - 1 : t;
+}
+
+long long ceil_to_integer(double v) {
+  const auto t = static_cast<long long>(v);
+  return static_cast<double>(t) < v ? t + 1 : t;
+}
+
+// The neighbouring double above (+1) or below (-1) a positive finite x.
+double next_double(double x, int direction) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = direction > 0 ? bits + 1 : bits - 1;
+  std::memcpy(&x, &bits, sizeof bits);
+  return x;
+}
+
+// 10^exponent; for a negative exponent the quotient of 1 by the exact
+// power, the nearest double to it.
+double power_of_ten(int exponent) {
+  double p = 1.0;
+  for (int i = 0; i < std::abs(exponent); ++i) p *= 10.0;
+  return exponent >= 0 ? p : 1.0 / p;
+}
+
+// v / (digit * 10^exponent), with the power of ten applied as an exact
+// factor so that decimal values such as 0.3 / 0.1 come out as close as the
+// double allows.
+double in_steps(double v, int digit, int exponent) {
+  return exponent >= 0 ? v / (digit * power_of_ten(exponent)) : v * power_of_ten(-exponent) / digit;
+}
+
+// The smallest double whose printed hundredths are at least h (h >= 1).
+// x * 100 rounds up to h from (h - 0.5) / 100 on, give or take the last
+// bits of that quotient, which the steps to the neighbouring doubles settle.
+double least_printing(std::uint64_t h) {
+  double x = (static_cast<double>(h) - 0.5) / 100.0;
+  while (round_hundredths(x) >= h) x = next_double(x, -1);
+  while (round_hundredths(x) < h) x = next_double(x, +1);
+  return x;
+}
+
+// The smallest abscissa that the table prints in a column after `column`;
+// infinite when there is none.
+double next_column_start(const Decimation& plot, std::size_t column) {
+  if (column + 1 >= plot.columns.size() || plot.columns_per_hundredth == 0.0) return HUGE_VAL;
+  // The estimate is off by at most a unit of the product's rounding.
+  auto h = plot.first + static_cast<std::uint64_t>(ceil_to_integer(static_cast<double>(column + 1) /
+                                                                   plot.columns_per_hundredth));
+  while (h > plot.first + 1 && column_of(plot, h - 1) > column) --h;
+  while (column_of(plot, h) <= column) ++h;
+  return least_printing(h);
+}
+
+// Where a run of points within one column leaves the abscissa and the
+// column's extreme samples.
+struct ColumnRun {
+  double x;
+  unsigned low;
+  unsigned high;
+};
+
+// Takes the points from *i on while they stay in the column, that is while
+// the abscissa is below `limit`; leaves *i at the first point past it (or at
+// `due`). Never inlined: inside the loop that calls it, which also calls
+// fread and the column search, GCC keeps the abscissa in memory, and the
+// store and reload on every addition make a point cost three times as much.
+[[gnu::noinline]] ColumnRun scan_run(const unsigned char* samples, std::size_t due, ColumnRun run,
+                                     double limit, double step, std::size_t* i) {
+  std::size_t k = *i;
+  while (k < due && run.x < limit) {
+    const unsigned sample = decode_fixed16(samples + 2 * k);
+    run.low = sample < run.low ? sample : run.low;
+    run.high = sample > run.high ? sample : run.high;
+    run.x += step;
+    ++k;
+  }
+  *i = k;
+  return run;
+}
+
+}  // namespace
+
+std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
+  std::vector<Tick> ticks;
+  if (!std::isfinite(low) || !std::isfinite(high) || !(high > low) || most_intervals < 1) {
+    return ticks;
+  }
+  // The steps tried start one decade below the smallest that could do.
+  const double least = (high - low) / most_intervals;
+  if (!(least > 0)) return ticks;
+  int exponent = 0;
+  while (power_of_ten(exponent + 1) <= least) ++exponent;
+  while (exponent > kLeastExponent && !(least >= power_of_ten(exponent))) --exponent;
+  --exponent;
+  for (;; ++exponent) {
+    for (const int digit : kRoundDigits) {
+      const double from = in_steps(low, digit, exponent);
+      const double to = in_steps(high, digit, exponent);
+      if (std::fabs(from) > kMostStepsFromZero || std::fabs(to) > kMostStepsFromZero) {
+        return ticks;
+      }
+      const long long first = ceil_to_integer(from - tick_tolerance(from));
+      const long long last = floor_to_integer(to + tick_tolerance(to));
+      if (last - first > most_intervals) continue;
+      for (long long k = first; k <= last; ++k) {
+        const long long n = k * digit;
+        const double value = exponent >= 0 ? static_cast<double>(n) * power_of_ten(exponent)
+                                           : static_cast<double>(n) / power_of_ten(-exponent);
+        ticks.push_back(Tick{value, decimal_text(n, exponent)});
+      }
+      return ticks;
+    }
+  }
+}
+
+void start_decimation(std::uint64_t first, std::uint64_t last, std::size_t columns,
+                      Decimation* plot) {
+  plot->first = first;
+  plot->last = last;
+  plot->columns.assign(columns, PlotColumn{UINT32_MAX, 0});
+  plot->columns_per_hundredth =
+      last > first ? static_cast<double>(columns) / static_cast<double>(last - first) : 0.0;
+  plot->points = 0;
+  plot->maximum = 0;
+}
+
+ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                           Decimation* plot) {
+  // Left uninitialised and no larger than the scan needs.
+  const std::size_t read_blocks = read_blocks_for(lines);
+  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[read_blocks * kBlockSize]);
+  unsigned char* const input = buffer.get();
+  const double step = entry.step;
+  double x = entry.start;
+  // The column the points go to, the abscissa where the next one starts, and
+  // the lowest and highest sample so far in this column: the intensity grows
+  // with the sample, so the extremes of the samples give those of the
+  // intensities.
+  std::size_t column = column_of(*plot, round_hundredths(x));
+  double next_column_x = next_column_start(*plot, column);
+  unsigned low = UINT16_MAX;
+  unsigned high = 0;
+  std::uint64_t in_column = 0;
+
+  std::uint64_t remaining = lines;
+  ConvertStatus status = ConvertStatus::kDone;
+  while (remaining > 0) {
+    std::size_t due = 0;
+    status = read_samples(data, remaining, read_blocks, input, &due);
+    if (status != ConvertStatus::kDone) break;
+    for (std::size_t i = 0; i < due;) {
+      if (x >= next_column_x) {
+        if (in_column > 0) {
+          add_to_column(plot, column, line_intensity(static_cast<std::uint16_t>(low)),
+                        line_intensity(static_cast<std::uint16_t>(high)), in_column);
+        }
+        low = UINT16_MAX;
+        high = 0;
+        in_column = 0;
+        column = column_of(*plot, round_hundredths(x));
+        next_column_x = next_column_start(*plot, column);
+      }
+      const std::size_t run_start = i;
+      const ColumnRun run = scan_run(input, due, ColumnRun{x, low, high}, next_column_x, step, &i);
+      x = run.x;
+      low = run.low;
+      high = run.high;
+      in_column += i - run_start;
+    }
+    remaining -= due;
+  }
+  if (in_column > 0) {
+    add_to_column(plot, column, line_intensity(static_cast<std::uint16_t>(low)),
+                  line_intensity(static_cast<std::uint16_t>(high)), in_column);
+  }
+  return status;
+}
+
+}  // namespace folva
