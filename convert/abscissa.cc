@@ -135,4 +135,17 @@ bool count_lines(const IndexEntry& entry, std::uint64_t* lines) {
   return true;
 }
 
+bool count_exact_points(const IndexEntry& entry, std::uint64_t* points) {
+  const std::uint64_t start = entry.start_thousandths;
+  const std::uint64_t end = entry.end_thousandths;
+  const std::uint64_t step = entry.step_thousandths;
+  if (start >= end) {
+    *points = 0;
+    return true;
+  }
+  if (step == 0) return false;
+  *points = (end - start + step - 1) / step;  // the k with start + k*step < end
+  return true;
+}
+
 }  // namespace folva

@@ -1,5 +1,6 @@
 // An entry's abscissas as the classic conversion adds them up in doubles:
-// how many lines a range gives, and runs of additions made at once.
+// how many lines a range gives, and runs of additions made at once; and
+// the exact abscissas' count of points.
 #ifndef FOLVA_CONVERT_ABSCISSA_H_
 #define FOLVA_CONVERT_ABSCISSA_H_
 
@@ -26,6 +27,13 @@ void halfway_binade(double step, double* low, double* high);
 // ... (each sum rounded to double) that are below end - 0.00001. False when
 // the range is not empty and the additions never move x (a step of 0).
 bool count_lines(const IndexEntry& entry, std::uint64_t* lines);
+
+// How many points an entry's range holds on the exact abscissas
+// start + k*step, counted in the stored thousandths with integers alone:
+// those below end. False when the range is not empty and the step is 0.
+// Unlike count_lines, no sum drifts, so a range of millions of points can
+// give one point more or less than the classic table's lines.
+bool count_exact_points(const IndexEntry& entry, std::uint64_t* points);
 
 // An upper bound of the size of a table of `lines` lines of the entry: each
 // line as wide as its abscissa's integer part and any intensity can make it.

@@ -85,4 +85,36 @@ TEST(CountLines, AStepOfZeroNeverEnds) {
   EXPECT_FALSE(folva::count_lines({"N", 10.0, 20.0, 0.0}, &lines));
 }
 
+TEST(CountExactPoints, TheWholeStepsBelowTheEnd) {
+  struct Case {
+    std::uint32_t start, end, step;
+    std::uint64_t points;
+  };
+  const Case cases[] = {
+      {10000, 10100, 20, 5},  // 10.080 is the last, 10.100 is the end
+      {10000, 100000, 20, 4500},
+      {0, 9, 3, 3},   // 0, 3, 6: 9 is the end itself
+      {0, 10, 3, 4},  // 0, 3, 6, 9
+      {10000, 10000, 20, 0},
+      {50000, 10000, 0, 0},  // start beyond the end: empty, whatever the step
+      {4294967294u, 4294967295u, 1, 1},
+      {0, 4294967295u, 1, 4294967295u},  // the longest range, no overflow
+      {0, 4294967295u, 4294967295u, 1},
+  };
+  for (const Case& c : cases) {
+    folva::IndexEntry entry;
+    entry.start_thousandths = c.start;
+    entry.end_thousandths = c.end;
+    entry.step_thousandths = c.step;
+    std::uint64_t points = 12345;
+    ASSERT_TRUE(folva::count_exact_points(entry, &points));
+    EXPECT_EQ(points, c.points) << c.start << " " << c.end << " " << c.step;
+  }
+  folva::IndexEntry endless;
+  endless.start_thousandths = 10000;
+  endless.end_thousandths = 20000;
+  std::uint64_t points = 0;
+  EXPECT_FALSE(folva::count_exact_points(endless, &points));
+}
+
 }  // namespace
