@@ -620,7 +620,7 @@ void expect_interruptions_leave_no_partial_table(bool named_temporary) {
       }
       std::vector<std::string> left = list_dir(dir.path);
       if (named_temporary && signal_number == SIGKILL && point != kTableInPlace) {
-        // The one temporary file SIGKILL leaves: named as the README says.
+        // The one temporary file SIGKILL leaves: named as docs/files.md says.
         const auto temporary = std::find_if(left.begin(), left.end(), [](const std::string& name) {
           return name.rfind(".D.txt.", 0) == 0 && name.size() == 13;
         });
