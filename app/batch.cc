@@ -30,47 +30,70 @@ struct Tally {
 
 struct EntryResult {
   int status = 1;
-  std::uint64_t lines = 0;
-  std::string messages;  // what the conversion printed, gathered
+  std::vector<std::uint64_t> lines;  // of each table written, in the order of the formats
+  std::string messages;              // what the conversion printed, gathered
 };
 
-// The line of a finished entry; a script watching the output learns of
-// each table as it is finished.
-void report(const Catalogue& catalogue, int number, const EntryResult& result, Tally* tally) {
+// Writes the entry's tables in the order of `tables`, stopping at the
+// first that fails, so that a failure of the entry is told once.
+void convert_tables(const Catalogue& catalogue, int number, const std::vector<TableChoice>& tables,
+                    const Messages& errors, EntryResult* result) {
+  for (const TableChoice& table : tables) {
+    std::uint64_t lines = 0;
+    result->status = convert_entry(catalogue, number, table, errors, nullptr, &lines);
+    if (result->status != 0) return;
+    result->lines.push_back(lines);
+  }
+}
+
+// The lines of a finished entry, one for each table written; a script
+// watching the output learns of each table as it is finished.
+void report(const Catalogue& catalogue, int number, const std::vector<TableChoice>& tables,
+            const EntryResult& result, Tally* tally) {
+  const IndexEntry entry = catalogue_entry(catalogue, number);
+  // The same words whatever the count, for the scripts that read them.
+  for (std::size_t i = 0; i < result.lines.size(); ++i) {
+    std::fprintf(stdout, "%s%s: %llu lines%s", printable_name(entry.name).c_str(),
+                 table_extension(tables[i].format),
+                 static_cast<unsigned long long>(result.lines[i]), kLineEnd);
+  }
+  std::fflush(stdout);
   if (!result.messages.empty()) std::fputs(result.messages.c_str(), stderr);
   if (result.status != 0) {
     ++tally->failed;
     return;
   }
   ++tally->converted;
-  const IndexEntry entry = catalogue_entry(catalogue, number);
-  // The same words whatever the count, for the scripts that read them.
-  std::fprintf(stdout, "%s.txt: %llu lines%s", printable_name(entry.name).c_str(),
-               static_cast<unsigned long long>(result.lines), kLineEnd);
-  std::fflush(stdout);
 }
 
-// True for an entry long enough to be converted in threads of its own; it
-// is converted alone.
-bool converts_in_threads(const Catalogue& catalogue, int number) {
+// True for an entry long enough to be converted in threads of its own, in
+// any of its tables; it is converted alone.
+bool converts_in_threads(const Catalogue& catalogue, int number,
+                         const std::vector<TableChoice>& tables) {
   const IndexEntry entry = catalogue_entry(catalogue, number);
-  std::uint64_t lines = 0;
-  ParallelPlan plan;
-  return count_lines(entry, &lines) && plan_parallel_conversion(entry, lines, &plan);
+  for (const TableChoice& table : tables) {
+    std::uint64_t lines = 0;
+    ParallelPlan plan;
+    if (table_lines(entry, table.format, &lines) &&
+        plan_parallel_conversion(entry, lines, table.format, &plan)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Converts entries numbers[begin, end), all of them short, several at once
 // where there are enough of them and cores to share them.
 void convert_short_entries(const Catalogue& catalogue, const std::vector<int>& numbers,
-                           std::size_t begin, std::size_t end, Tally* tally) {
+                           const std::vector<TableChoice>& tables, std::size_t begin,
+                           std::size_t end, Tally* tally) {
   const std::size_t count = end - begin;
   const unsigned workers = worker_threads();
   if (count < kLeastEntriesForThreads || workers < 2) {
     for (std::size_t i = begin; i < end; ++i) {
       EntryResult result;
-      result.status =
-          convert_entry(catalogue, numbers[i], {stderr, kLineEnd}, nullptr, &result.lines);
-      report(catalogue, numbers[i], result, tally);
+      convert_tables(catalogue, numbers[i], tables, {stderr, kLineEnd}, &result);
+      report(catalogue, numbers[i], tables, result, tally);
     }
     return;
   }
@@ -79,15 +102,15 @@ void convert_short_entries(const Catalogue& catalogue, const std::vector<int>& n
       count, workers,
       [&](std::size_t i) {
         EntryResult& result = results[i];
-        result.status = convert_entry(catalogue, numbers[begin + i],
-                                      {stderr, kLineEnd, &result.messages}, nullptr, &result.lines);
+        convert_tables(catalogue, numbers[begin + i], tables, {stderr, kLineEnd, &result.messages},
+                       &result);
       },
-      [&](std::size_t i) { report(catalogue, numbers[begin + i], results[i], tally); });
+      [&](std::size_t i) { report(catalogue, numbers[begin + i], tables, results[i], tally); });
 }
 
 }  // namespace
 
-int convert_entries(const std::vector<EntryRange>& ranges) {
+int convert_entries(const std::vector<EntryRange>& ranges, const std::vector<TableChoice>& tables) {
   Catalogue catalogue;
   std::vector<int> numbers;
   const int status = read_named_entries(ranges, true, &catalogue, &numbers);
@@ -102,17 +125,17 @@ int convert_entries(const std::vector<EntryRange>& ranges) {
   std::unordered_set<std::string> run_tables;
   for (std::size_t i = 0; i <= numbers.size(); ++i) {
     const bool at_end = i == numbers.size();
-    const bool alone = !at_end && converts_in_threads(catalogue, numbers[i]);
+    const bool alone = !at_end && converts_in_threads(catalogue, numbers[i], tables);
     if (!at_end && !alone) {
       const std::string table = folded_name(catalogue_entry(catalogue, numbers[i]).name);
       if (run_tables.insert(table).second) continue;  // it joins the run
-      convert_short_entries(catalogue, numbers, begin, i, &tally);
+      convert_short_entries(catalogue, numbers, tables, begin, i, &tally);
       begin = i;
       run_tables = {table};
       continue;
     }
-    convert_short_entries(catalogue, numbers, begin, i, &tally);
-    if (alone) convert_short_entries(catalogue, numbers, i, i + 1, &tally);
+    convert_short_entries(catalogue, numbers, tables, begin, i, &tally);
+    if (alone) convert_short_entries(catalogue, numbers, tables, i, i + 1, &tally);
     begin = i + 1;
     run_tables.clear();
   }

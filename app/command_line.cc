@@ -89,6 +89,51 @@ bool looks_like_option(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && !is_digit(arg[1]);
 }
 
+// The option that names the tables' formats, with its value in the next
+// argument ("-f xy"), or joined to it ("-fxy", "--format=xy").
+constexpr char kFormatOption[] = "--format";
+constexpr char kFormatShort[] = "-f";
+constexpr char kNoHeaderOption[] = "--no-header";
+constexpr char kFormatNames[] = "classic, xy, xye or csv";
+
+// The value of a format option joined to it; false for any other argument.
+bool joined_format_value(const std::string& arg, std::string* value) {
+  const std::string long_form = std::string(kFormatOption) + "=";
+  if (arg.compare(0, long_form.size(), long_form) == 0) {
+    *value = arg.substr(long_form.size());
+    return true;
+  }
+  if (arg.size() > 2 && arg.compare(0, 2, kFormatShort) == 0) {
+    *value = arg.substr(2);
+    return true;
+  }
+  return false;
+}
+
+// Adds the formats of a comma list ("xy,csv") to *formats, each once, in
+// the order named.
+bool add_formats(const std::string& list, std::vector<TableFormat>* formats, std::string* error) {
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', begin);
+    const std::string name = list.substr(begin, comma == std::string::npos ? comma : comma - begin);
+    TableFormat format = TableFormat::kClassic;
+    if (name.empty()) {
+      *error = "'" + list + "' holds an empty format: give " + kFormatNames + ", joined by commas";
+      return false;
+    }
+    if (!find_table_format(name, &format)) {
+      *error = "unknown format '" + name + "': give " + kFormatNames;
+      return false;
+    }
+    bool named = false;
+    for (const TableFormat f : *formats) named = named || f == format;
+    if (!named) formats->push_back(format);
+    if (comma == std::string::npos) return true;
+    begin = comma + 1;
+  }
+}
+
 // The smallest number from `n` on that no earlier range has taken, in the
 // chain `next` (next[n] == n: n is free), shortening the chain as it goes.
 long next_free(std::vector<long>* next, long n) {
@@ -113,7 +158,31 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
   bool options_ended = false;
   std::string option_given;  // the first mode option, as spelt
   Mode option_mode = Mode::kConvert;
+  std::string table_option;    // the first option about the tables, as spelt
+  std::string format_pending;  // a format option whose value comes next
+  std::vector<TableFormat> formats;
+  bool header = true;
   for (const std::string& arg : args) {
+    std::string value;
+    if (!format_pending.empty()) {
+      value = arg;
+      format_pending.clear();
+      if (!add_formats(value, &formats, error)) return false;
+      continue;
+    }
+    if (!options_ended && looks_like_option(arg) &&
+        (arg == kFormatOption || arg == kFormatShort || arg == kNoHeaderOption ||
+         joined_format_value(arg, &value))) {
+      if (table_option.empty()) table_option = arg;
+      if (arg == kNoHeaderOption) {
+        header = false;
+      } else if (arg == kFormatOption || arg == kFormatShort) {
+        format_pending = arg;
+      } else if (!add_formats(value, &formats, error)) {
+        return false;
+      }
+      continue;
+    }
     if (!options_ended && arg == "--") {
       options_ended = true;
       continue;
@@ -136,6 +205,22 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
     EntryRange range;
     if (!parse_entry(arg, &range, error)) return false;
     line->ranges.push_back(range);
+  }
+  if (!format_pending.empty()) {
+    *error = "'" + format_pending + "' needs a format: " + kFormatNames;
+    return false;
+  }
+  if (!formats.empty() || !header) {
+    const bool converts =
+        option_given.empty() || (option_mode != Mode::kList && option_mode != Mode::kHtml &&
+                                 option_mode != Mode::kHelp && option_mode != Mode::kVersion);
+    if (!converts) {
+      *error = "'" + table_option + "' is for converting, not for '" + option_given + "'";
+      return false;
+    }
+    line->tables.clear();
+    if (formats.empty()) formats.push_back(TableFormat::kClassic);
+    for (const TableFormat format : formats) line->tables.push_back({format, header});
   }
   if (option_given.empty()) {
     if (line->ranges.empty()) {

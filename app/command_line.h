@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/table_format.h"
+
 namespace folva {
 
 // The status of a usage error.
@@ -34,9 +36,12 @@ struct EntryRange {
 
 // What the arguments ask for. `ranges` keeps the ENTRY arguments in the
 // order given; empty for --list and --html means the whole catalogue.
+// `tables` are the tables each converted entry gets, in the order of
+// --format (each format once), the classic alone without it.
 struct CommandLine {
   Mode mode = Mode::kDialogue;
   std::vector<EntryRange> ranges;
+  std::vector<TableChoice> tables = {TableChoice{}};
 };
 
 // Reads the arguments after the program name. Returns true with the

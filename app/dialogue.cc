@@ -61,7 +61,7 @@ int run(std::FILE* in, std::FILE* out) {
   int number = 0;
   if (select_entry(in, out, &catalogue, &number) != 0) return 1;
   std::uint64_t lines = 0;
-  if (convert_entry(catalogue, number, {out, "\r\n"}, out, &lines) != 0) return 1;
+  if (convert_entry(catalogue, number, TableChoice{}, {out, "\r\n"}, out, &lines) != 0) return 1;
   std::fputs("... Finished.\r\n", out);
   return 0;
 }

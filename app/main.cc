@@ -26,7 +26,7 @@ int run_command_line(const folva::CommandLine& line) {
   switch (line.mode) {
     case folva::Mode::kConvert:
     case folva::Mode::kAll:
-      return folva::convert_entries(line.ranges);
+      return folva::convert_entries(line.ranges, line.tables);
     case folva::Mode::kList:
       return folva::list_entries(line.ranges);
     case folva::Mode::kHtml:

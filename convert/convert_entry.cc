@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/abscissa.h"
 #include "convert/convert_scan.h"
 #include "convert/entry_check.h"
 #include "platform/platform.h"
@@ -19,8 +18,8 @@ int refuse(const EntryInfo& info, const Messages& errors) {
 
 }  // namespace
 
-int convert_entry(const Catalogue& catalogue, int number, const Messages& errors,
-                  std::FILE* progress, std::uint64_t* lines) {
+int convert_entry(const Catalogue& catalogue, int number, const TableChoice& table,
+                  const Messages& errors, std::FILE* progress, std::uint64_t* lines) {
   EntryInfo info;
   info.entry = catalogue_entry(catalogue, number);
   const IndexEntry& entry = info.entry;
@@ -29,7 +28,7 @@ int convert_entry(const Catalogue& catalogue, int number, const Messages& errors
     info.state = DataState::kNotFileName;
     return refuse(info, errors);
   }
-  const std::string text_name = data_name + ".txt";
+  const std::string text_name = data_name + table_extension(table.format);
   if (is_catalogue_file(catalogue, text_name)) {
     print_message(errors, "Error: The file '%s' is listed in '%s' and is not overwritten",
                   text_name.c_str(), kIndexFileName);
@@ -41,7 +40,7 @@ int convert_entry(const Catalogue& catalogue, int number, const Messages& errors
     info.state = DataState::kMissing;
     return refuse(info, errors);
   }
-  if (!count_lines(entry, &info.lines)) {
+  if (!table_lines(entry, table.format, &info.lines)) {
     info.state = DataState::kStepZero;
     std::fclose(data);
     return refuse(info, errors);
@@ -64,7 +63,10 @@ int convert_entry(const Catalogue& catalogue, int number, const Messages& errors
     std::fputs(" Converting Data ...\r\n", progress);
     std::fflush(progress);
   }
-  const ConvertStatus status = convert_scan(entry, info.lines, data, &text);
+  TableLayout layout;
+  layout.format = table.format;
+  layout.header = table_header(table, entry, number, info.lines);
+  const ConvertStatus status = convert_scan(entry, info.lines, data, &text, layout);
   std::fclose(data);
   if (status != ConvertStatus::kDone) output_discard(&text);
   switch (status) {

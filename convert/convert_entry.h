@@ -7,19 +7,22 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
+#include "convert/table_format.h"
 #include "util/messages.h"
 
 namespace folva {
 
-// Converts entry `number` (1 to catalogue.entries) into NAME.txt. The table
-// is written to a temporary file that replaces NAME.txt only when complete,
-// so that a failure or an interruption leaves the older table as it was;
-// a name that is one of the catalogue's own files is refused. With
+// Converts entry `number` (1 to catalogue.entries) into its table in the
+// format `table` chooses, NAME.txt for the classic (NAME.xy, NAME.xye,
+// NAME.csv for the others). The table is written to a temporary file that
+// replaces the older one only when complete, so that a failure or an
+// interruption leaves the older table as it was; a table name that is one
+// of the catalogue's own files is refused. With
 // `progress` (the dialogue's output) " Converting Data ..." is printed there
 // once the table is started. Returns 0 with the table's line count, or 1
 // after printing the failure's message to `errors`.
-int convert_entry(const Catalogue& catalogue, int number, const Messages& errors,
-                  std::FILE* progress, std::uint64_t* lines);
+int convert_entry(const Catalogue& catalogue, int number, const TableChoice& table,
+                  const Messages& errors, std::FILE* progress, std::uint64_t* lines);
 
 }  // namespace folva
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "convert/line_format.h"
 #include "convert/parallel_convert.h"
 
 namespace folva {
@@ -14,13 +13,14 @@ constexpr std::size_t kOutputSize = std::size_t{1} << 18;
 }  // namespace
 
 ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t lines,
-                                         std::FILE* data, OutputFile* text) {
+                                         std::FILE* data, OutputFile* text,
+                                         const TableLayout& layout) {
   // Buffers no larger than the scan needs, left uninitialised: a small
   // table touches only the pages it fills.
   const std::size_t read_blocks = read_blocks_for(lines);
-  const std::size_t output_size = lines < kOutputSize / kMaxLineSize
-                                      ? static_cast<std::size_t>(lines) * kMaxLineSize
-                                      : kOutputSize;
+  const std::size_t line_room = table_line_room(layout.format);
+  const std::size_t output_size =
+      lines < kOutputSize / line_room ? static_cast<std::size_t>(lines) * line_room : kOutputSize;
   // Whole blocks read as one run of bytes, since a batch of lines spans them.
   const std::unique_ptr<unsigned char[]> input(
       new unsigned char[read_blocks * sizeof(SampleBlock)]);
@@ -29,7 +29,10 @@ ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t 
   char* const output_end = output_begin + output_size;
   char* p = output_begin;
 
-  double x = entry.start;
+  if (!layout.header.empty() && !output_write(text, layout.header.data(), layout.header.size())) {
+    return ConvertStatus::kWriteError;
+  }
+  LinePosition at = first_line_position(entry);
   std::uint64_t remaining = lines;
   while (remaining > 0) {
     std::size_t due = 0;
@@ -37,15 +40,15 @@ ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t 
     if (read != ConvertStatus::kDone) return read;
     // As many lines at a time as surely fit in the rest of the buffer.
     for (std::size_t done = 0; done < due;) {
-      std::size_t room = static_cast<std::size_t>(output_end - p) / kMaxLineSize;
+      std::size_t room = static_cast<std::size_t>(output_end - p) / line_room;
       if (room == 0) {
         const auto size = static_cast<std::size_t>(p - output_begin);
         if (!output_write(text, output_begin, size)) return ConvertStatus::kWriteError;
         p = output_begin;
-        room = output_size / kMaxLineSize;
+        room = output_size / line_room;
       }
       const std::size_t count = due - done < room ? due - done : room;
-      p = format_lines(p, &x, entry.step, input.get() + 2 * done, count);
+      p = format_table_lines(p, layout.format, entry, &at, input.get() + 2 * done, count);
       done += count;
     }
     remaining -= due;
@@ -56,16 +59,16 @@ ConvertStatus convert_scan_in_one_thread(const IndexEntry& entry, std::uint64_t 
 }
 
 ConvertStatus convert_scan(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                           OutputFile* text) {
+                           OutputFile* text, const TableLayout& layout) {
   ParallelPlan plan;
   ConvertStatus status = ConvertStatus::kDone;
   // A table written in place has this thread as its only writer, so that
   // an interruption, which empties it, leaves no other thread writing to it.
-  if (!text->in_place && plan_parallel_conversion(entry, lines, &plan) &&
-      convert_scan_in_threads(entry, lines, data, text, plan, &status)) {
+  if (!text->in_place && plan_parallel_conversion(entry, lines, layout.format, &plan) &&
+      convert_scan_in_threads(entry, lines, data, text, layout, plan, &status)) {
     return status;
   }
-  return convert_scan_in_one_thread(entry, lines, data, text);
+  return convert_scan_in_one_thread(entry, lines, data, text, layout);
 }
 
 }  // namespace folva

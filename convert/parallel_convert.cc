@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "convert/abscissa.h"
-#include "convert/line_format.h"
 #include "util/threads.h"
 
 namespace folva {
@@ -44,14 +43,15 @@ double lines_in_halfway_binade(const IndexEntry& entry) {
 struct Chunk {
   std::uint64_t index = 0;  // position in the scan, in chunks
   std::size_t lines = 0;
-  double first_x = 0;  // the exact abscissa of its first line
+  LinePosition first;  // its first line, with the classic's exact abscissa
   unsigned char* samples = nullptr;
   char* text = nullptr;
   std::size_t text_size = 0;
 };
 
 // What the reader and the workers share: everything under `mutex` but the
-// step and the text file, which are set before the workers start.
+// entry, the format and the text file, which are set before the workers
+// start.
 struct Pipeline {
   std::mutex mutex;
   std::condition_variable chunk_ready;     // a chunk to format, or the end
@@ -67,7 +67,8 @@ struct Pipeline {
   bool failed = false;
   std::uint64_t failed_chunk = 0;
   ConvertStatus failure = ConvertStatus::kDone;
-  double step = 0;
+  const IndexEntry* entry = nullptr;
+  TableFormat format = TableFormat::kClassic;
   OutputFile* text = nullptr;
 };
 
@@ -96,8 +97,9 @@ void work(Pipeline* p) {
     --p->ready_count;
     lock.unlock();
 
-    double x = chunk->first_x;
-    char* end = format_lines(chunk->text, &x, p->step, chunk->samples, chunk->lines);
+    LinePosition at = chunk->first;
+    char* end =
+        format_table_lines(chunk->text, p->format, *p->entry, &at, chunk->samples, chunk->lines);
     chunk->text_size = static_cast<std::size_t>(end - chunk->text);
 
     lock.lock();
@@ -125,7 +127,7 @@ void work(Pipeline* p) {
 // out its first abscissa, stopping at the first failure anywhere.
 void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                  std::size_t chunk_lines) {
-  double x = entry.start;
+  LinePosition at = first_line_position(entry);
   std::uint64_t remaining = lines;
   for (std::uint64_t index = 0; remaining > 0; ++index) {
     Chunk* chunk = nullptr;
@@ -146,8 +148,8 @@ void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std:
     }
     chunk->index = index;
     chunk->lines = count;
-    chunk->first_x = x;
-    advance_abscissa(&x, entry.step, HUGE_VAL, count);
+    chunk->first = at;
+    skip_lines(p->format, entry, &at, count);
     remaining -= count;
     std::lock_guard<std::mutex> lock(p->mutex);
     p->ready[(p->ready_first + p->ready_count++) % p->ready.size()] = chunk;
@@ -157,11 +159,15 @@ void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std:
 
 }  // namespace
 
-bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, ParallelPlan* plan) {
+bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, TableFormat format,
+                              ParallelPlan* plan) {
   if (lines < kParallelThreshold) return false;  // and the cores are not even asked for
   const unsigned workers = worker_threads();
   if (workers < 2) return false;
-  if (lines_in_halfway_binade(entry) > static_cast<double>(kChunkLines)) return false;
+  if (format == TableFormat::kClassic &&
+      lines_in_halfway_binade(entry) > static_cast<double>(kChunkLines)) {
+    return false;
+  }
   plan->chunk_lines = kChunkLines;
   plan->workers = workers;
   plan->buffers = kBuffersPerWorker * plan->workers;
@@ -169,10 +175,11 @@ bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, Para
 }
 
 bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                             OutputFile* text, const ParallelPlan& plan, ConvertStatus* status) {
+                             OutputFile* text, const TableLayout& layout, const ParallelPlan& plan,
+                             ConvertStatus* status) {
   const std::size_t samples_size =
       (plan.chunk_lines + kSamplesPerBlock - 1) / kSamplesPerBlock * sizeof(SampleBlock);
-  const std::size_t text_size = plan.chunk_lines * kMaxLineSize;
+  const std::size_t text_size = plan.chunk_lines * table_line_room(layout.format);
   // Left uninitialised: only the pages the chunks fill become resident.
   // Where the memory is refused (a limit such as `ulimit -v`), the smaller
   // buffers of the one-thread conversion may still be had.
@@ -183,8 +190,11 @@ bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::
   std::vector<Chunk> chunks(plan.buffers);
 
   Pipeline p;
-  p.step = entry.step;
+  p.entry = &entry;
+  p.format = layout.format;
   p.text = text;
+  // The header stands before the first chunk.
+  p.table_size = layout.header.size();
   p.ready.resize(plan.buffers);
   for (std::size_t i = 0; i < plan.buffers; ++i) {
     chunks[i].samples = samples.get() + i * samples_size;
@@ -195,7 +205,12 @@ bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::
   const auto worker = [&p] { work(&p); };
   if (start_threads(plan.workers, worker, &workers) == 0) return false;
   // Harmless when it fails: the writes then allocate as they go.
-  output_reserve(text, table_size_bound(entry, lines));
+  output_reserve(text, table_file_size_bound(layout, entry, lines));
+  if (!layout.header.empty() &&
+      !output_write_at(text, 0, layout.header.data(), layout.header.size())) {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    fail(&p, 0, ConvertStatus::kWriteError);
+  }
   read_chunks(&p, entry, lines, data, plan.chunk_lines);
   {
     std::lock_guard<std::mutex> lock(p.mutex);

@@ -1,6 +1,6 @@
 // The conversion of a large scan in several threads: the calling thread
-// reads the data file in chunks of lines, in order, and works out each
-// chunk's first abscissa; a fixed pool of worker threads formats the chunks
+// reads the data file in chunks of lines, in order, and works out where
+// each chunk's first line stands; a fixed pool of worker threads formats the chunks
 // and writes each at its offset in the text file, which is preallocated and
 // cut to its exact size at the end. A fixed set of buffers bounds the memory
 // whatever the scan's length. The bytes are those of the single-threaded
@@ -14,6 +14,7 @@
 
 #include "convert/convert_scan.h"
 #include "convert/samples.h"
+#include "convert/table_format.h"
 
 namespace folva {
 
@@ -26,9 +27,11 @@ struct ParallelPlan {
 // Whether the scan is worth converting in threads, and how: false for a
 // small scan (starting threads costs more than they save), on a machine of
 // one core, and for a step that lies exactly halfway between two units of a
-// binade holding a large part of the range (there the sums depend on x and
-// each chunk's first abscissa would take as many additions as the lines).
-bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, ParallelPlan* plan);
+// binade holding a large part of the range, in the classic format (there
+// the sums depend on x and each chunk's first abscissa would take as many
+// additions as the lines; the other formats compute each abscissa anew).
+bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, TableFormat format,
+                              ParallelPlan* plan);
 
 // convert_scan's conversion in threads, by `plan`, with as many of its
 // workers as the system starts. At the first failure (a write, the data
@@ -38,7 +41,8 @@ bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, Para
 // false, having read and written nothing, when its buffers cannot be had or
 // not one worker starts.
 bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                             OutputFile* text, const ParallelPlan& plan, ConvertStatus* status);
+                             OutputFile* text, const TableLayout& layout, const ParallelPlan& plan,
+                             ConvertStatus* status);
 
 }  // namespace folva
 

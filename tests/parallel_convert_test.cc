@@ -1,6 +1,7 @@
 // The conversion in threads against the one in a single thread: the same
-// bytes at chunk boundaries and binade boundaries, with small chunks so
-// that a short range crosses many of them, and the same failures.
+// bytes at chunk boundaries and binade boundaries, in every format, with
+// small chunks so that a short range crosses many of them, and the same
+// failures.
 #include "convert/parallel_convert.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,12 @@
 namespace fs = std::filesystem;
 using folva::ConvertStatus;
 using folva::ParallelPlan;
+using folva::TableFormat;
 using folva_test::ScratchDir;
 
 namespace {
+
+constexpr TableFormat kClassic = TableFormat::kClassic;
 
 struct Range {
   std::uint32_t start, end, step;  // thousandths, as stored
@@ -69,14 +73,23 @@ TEST(AdvanceAbscissa, EqualsTheAdditionsOneByOne) {
   }
 }
 
-// Converts `range` with `convert`, reading `samples`, and returns the table
-// (or the status, when it is not kDone, as "status N").
+// A layout of `format` with a header of its own, so that the chunks stand
+// after it.
+folva::TableLayout layout_of(TableFormat format) {
+  folva::TableLayout layout;
+  layout.format = format;
+  if (format != TableFormat::kClassic) layout.header = "# a header\n";
+  return layout;
+}
+
+// Converts `range` with `convert` in `format`, reading `samples`, and
+// returns the table (or the status, when it is not kDone, as "status N").
 template <typename Convert>
 std::string convert_into(const fs::path& dir, const Range& range, std::uint64_t samples,
-                         Convert convert) {
+                         Convert convert, TableFormat format = TableFormat::kClassic) {
   const folva::IndexEntry entry = entry_of(range);
   std::uint64_t lines = 0;
-  if (!folva::count_lines(entry, &lines)) return "never ends";
+  if (!folva::table_lines(entry, format, &lines)) return "never ends";
   folva_test::write_file(
       dir / "SCAN", folva_test::sample_bytes(folva_test::ramp(static_cast<std::size_t>(samples))));
   std::FILE* data = std::fopen((dir / "SCAN").string().c_str(), "rb");
@@ -84,7 +97,7 @@ std::string convert_into(const fs::path& dir, const Range& range, std::uint64_t 
   if (data == nullptr || !folva::output_begin((dir / "SCAN.txt").string().c_str(), &text)) {
     return "cannot open";
   }
-  const ConvertStatus status = convert(entry, lines, data, &text);
+  const ConvertStatus status = convert(entry, lines, data, &text, layout_of(format));
   std::fclose(data);
   if (status != ConvertStatus::kDone) {
     folva::output_discard(&text);
@@ -94,42 +107,51 @@ std::string convert_into(const fs::path& dir, const Range& range, std::uint64_t 
   return folva_test::read_file(dir / "SCAN.txt");
 }
 
-std::string in_one_thread(const fs::path& dir, const Range& range, std::uint64_t samples) {
-  return convert_into(dir, range, samples, folva::convert_scan_in_one_thread);
+std::string in_one_thread(const fs::path& dir, const Range& range, std::uint64_t samples,
+                          TableFormat format = TableFormat::kClassic) {
+  return convert_into(dir, range, samples, folva::convert_scan_in_one_thread, format);
 }
 
 std::string in_threads(const fs::path& dir, const Range& range, std::uint64_t samples,
-                       const ParallelPlan& plan) {
+                       const ParallelPlan& plan, TableFormat format = TableFormat::kClassic) {
   return convert_into(
       dir, range, samples,
       [&plan](const folva::IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-              folva::OutputFile* text) {
+              folva::OutputFile* text, const folva::TableLayout& layout) {
         ConvertStatus status = ConvertStatus::kDone;
-        EXPECT_TRUE(folva::convert_scan_in_threads(entry, lines, data, text, plan, &status));
+        EXPECT_TRUE(
+            folva::convert_scan_in_threads(entry, lines, data, text, layout, plan, &status));
         return status;
-      });
+      },
+      format);
 }
 
 std::size_t line_count(const std::string& table) { return folva_test::count_of(table, "\n"); }
 
 // Ranges across 1024, 2048 and 2^20, from 0 (through the binade where 0.001
 // is half a unit) and with a step of half a unit in [128, 256), in chunks of
-// one block to many, more threads than buffers and the other way round.
+// one block to many, more threads than buffers and the other way round, in
+// every format.
 TEST(ParallelConvert, SameBytesAsOneThreadAcrossChunksAndBinades) {
   const Range ranges[] = {
       {1023000, 1025000, 1},  {2047500, 2048500, 1}, {1048575000, 1048577000, 1},   {0, 1000, 1},
       {100000, 300000, 2003}, {1000000, 1100000, 7}, {4294900000, 4294967295, 999},
   };
   const ParallelPlan plans[] = {{64, 3, 4}, {128, 8, 2}, {192, 1, 1}, {16384, 2, 4}};
+  const TableFormat formats[] = {TableFormat::kClassic, TableFormat::kXy, TableFormat::kXye,
+                                 TableFormat::kCsv};
   ScratchDir dir;
-  for (const Range& range : ranges) {
-    const std::uint64_t samples = (range.end - range.start) / range.step + 64;
-    const std::string expected = in_one_thread(dir.path, range, samples);
-    ASSERT_GT(line_count(expected), 2u) << expected.substr(0, 40);
-    for (const ParallelPlan& plan : plans) {
-      EXPECT_EQ(in_threads(dir.path, range, samples, plan), expected)
-          << range.start << " to " << range.end << " by " << range.step << ", chunks of "
-          << plan.chunk_lines << " in " << plan.workers << " threads";
+  for (const TableFormat format : formats) {
+    for (const Range& range : ranges) {
+      const std::uint64_t samples = (range.end - range.start) / range.step + 64;
+      const std::string expected = in_one_thread(dir.path, range, samples, format);
+      ASSERT_GT(line_count(expected), 2u) << expected.substr(0, 40);
+      for (const ParallelPlan& plan : plans) {
+        EXPECT_EQ(in_threads(dir.path, range, samples, plan, format), expected)
+            << folva::table_format_name(format) << ": " << range.start << " to " << range.end
+            << " by " << range.step << ", chunks of " << plan.chunk_lines << " in " << plan.workers
+            << " threads";
+      }
     }
   }
 }
@@ -144,8 +166,8 @@ TEST(ParallelConvert, ConvertScanChoosesThreadsForALargeScan) {
   // where the system does not say).
   const bool cores = folva::usable_cores() != 1;
   ParallelPlan plan;
-  EXPECT_EQ(folva::plan_parallel_conversion(entry_of(range), lines, &plan), cores);
-  EXPECT_FALSE(folva::plan_parallel_conversion(entry_of({1000, 2000, 1}), 1000, &plan));
+  EXPECT_EQ(folva::plan_parallel_conversion(entry_of(range), lines, kClassic, &plan), cores);
+  EXPECT_FALSE(folva::plan_parallel_conversion(entry_of({1000, 2000, 1}), 1000, kClassic, &plan));
   // Where the step is half a unit over most of the range, one thread: in
   // [2^52, 2^53) the unit is 1, and 1.5 lies halfway between 1 and 2.
   const double from = 4503599627370496.0;
@@ -153,13 +175,18 @@ TEST(ParallelConvert, ConvertScanChoosesThreadsForALargeScan) {
   halfway.start = from;
   halfway.end = from + 3000000;
   halfway.step = 1.5;
-  EXPECT_FALSE(folva::plan_parallel_conversion(halfway, 2000000, &plan));
+  EXPECT_FALSE(folva::plan_parallel_conversion(halfway, 2000000, kClassic, &plan));
+  // The exact abscissas do not add, so any step goes to threads.
+  EXPECT_EQ(folva::plan_parallel_conversion(halfway, 2000000, TableFormat::kXy, &plan), cores);
   halfway.step = 1.25;
-  EXPECT_EQ(folva::plan_parallel_conversion(halfway, 2400000, &plan), cores);
+  EXPECT_EQ(folva::plan_parallel_conversion(halfway, 2400000, kClassic, &plan), cores);
   ScratchDir dir;
   const std::string expected = in_one_thread(dir.path, range, lines);
   EXPECT_EQ(line_count(expected), lines);
   EXPECT_EQ(convert_into(dir.path, range, lines, folva::convert_scan), expected);
+  const std::string xy = in_one_thread(dir.path, range, lines, TableFormat::kXy);
+  EXPECT_EQ(line_count(xy), lines + 1);  // and the header's line
+  EXPECT_EQ(convert_into(dir.path, range, lines, folva::convert_scan, TableFormat::kXy), xy);
 }
 
 // A data file that ends in the last chunk, in a middle one or in the
@@ -185,7 +212,7 @@ TEST(ParallelConvert, DataFileThatCannotBeRead) {
   ASSERT_TRUE(folva::output_begin((dir.path / "SCAN.txt").string().c_str(), &text));
   ConvertStatus status = ConvertStatus::kDone;
   EXPECT_TRUE(folva::convert_scan_in_threads(entry_of({10000, 30000, 1}), 20000, data, &text,
-                                             {640, 4, 6}, &status));
+                                             layout_of(kClassic), {640, 4, 6}, &status));
   EXPECT_EQ(status, ConvertStatus::kDataReadError);
   std::fclose(data);
   folva::output_discard(&text);

@@ -1,0 +1,90 @@
+// The formats a table is written in: the classic NAME.txt that stored
+// scripts expect, byte for byte, and xy, xye and csv for the programs that
+// read tables as they are. For each: its name and file name, how many
+// points an entry gives, the bytes before the first line and the lines.
+#ifndef FOLVA_CONVERT_TABLE_FORMAT_H_
+#define FOLVA_CONVERT_TABLE_FORMAT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "catalogue/index_format.h"
+
+namespace folva {
+
+enum class TableFormat {
+  kClassic,  // NAME.txt: "%6.2f\t%6.0f" and CR LF, the abscissa summed step by step
+  kXy,       // NAME.xy: a "# key: value" header, abscissa TAB intensity, LF
+  kXye,      // NAME.xye: the same with a third column, sigma = s/16
+  kCsv,      // NAME.csv: one row of column names, abscissa,intensity, LF
+};
+
+// Which table a conversion writes; `header` false leaves the header out of
+// xy and xye (a csv keeps its row of column names).
+struct TableChoice {
+  TableFormat format = TableFormat::kClassic;
+  bool header = true;
+};
+
+// What the conversion of a scan writes: the lines in `format`, after
+// `header`, the bytes before the first line.
+struct TableLayout {
+  TableFormat format = TableFormat::kClassic;
+  std::string header;
+};
+
+// "classic", "xy", "xye", "csv": the names --format takes.
+const char* table_format_name(TableFormat format);
+
+// The format named `name`; false when there is none of that name.
+bool find_table_format(const std::string& name, TableFormat* format);
+
+// ".txt", ".xy", ".xye", ".csv": appended to the data name.
+const char* table_extension(TableFormat format);
+
+// How many lines the entry's range gives in `format`. The classic counts
+// the values start, start + step, ... summed in double precision that lie
+// below end - 0.00001; the others count exactly the k with
+// start + k*step < end, in the stored thousandths. False when the range is
+// not empty and never ends (a step of 0).
+bool table_lines(const IndexEntry& entry, TableFormat format, std::uint64_t* lines);
+
+// The header of an xy or xye table, "# key: value" lines naming what wrote
+// it, the entry's number and data name, its start, end and step as stored,
+// the number of points and the columns; the csv's row of column names;
+// nothing for the classic or with choice.header false (but the csv's row).
+std::string table_header(const TableChoice& choice, const IndexEntry& entry, int number,
+                         std::uint64_t lines);
+
+// Room for one line in `format`: a buffer of count times this holds any
+// `count` lines.
+std::size_t table_line_room(TableFormat format);
+
+// An upper bound of the size of a table of `lines` lines, header included.
+std::uint64_t table_file_size_bound(const TableLayout& layout, const IndexEntry& entry,
+                                    std::uint64_t lines);
+
+// Where a run of lines starts: the line's number in the scan, and for the
+// classic the abscissa accumulated up to it.
+struct LinePosition {
+  std::uint64_t line = 0;
+  double x = 0;
+};
+
+// The position of the entry's first line.
+LinePosition first_line_position(const IndexEntry& entry);
+
+// Moves *at on by `count` lines without writing them: the first line of
+// the next run (the classic adds the step as the conversion does).
+void skip_lines(TableFormat format, const IndexEntry& entry, LinePosition* at, std::uint64_t count);
+
+// Writes the `count` lines from *at with the samples stored at `samples`
+// (as in a block) at `out` (room for count * table_line_room(format)
+// bytes), moves *at past them and returns the end of what it wrote.
+char* format_table_lines(char* out, TableFormat format, const IndexEntry& entry, LinePosition* at,
+                         const unsigned char* samples, std::size_t count);
+
+}  // namespace folva
+
+#endif  // FOLVA_CONVERT_TABLE_FORMAT_H_

@@ -1,0 +1,119 @@
+// The xy, xye and csv lines in integer arithmetic: the abscissa is carried
+// as a whole part and thousandths, advanced by the step's two parts with
+// one carry, so no division is made per line; digits are copied a few
+// bytes at a time from a table of three-digit groups.
+#include "convert/xy_format.h"
+
+#include <cstring>
+
+#include "convert/line_format.h"
+#include "util/coding.h"
+
+namespace folva {
+namespace {
+
+// Every number below 1000, each entry four bytes so that it is copied with
+// one move; the bytes past the digits are overwritten by what follows.
+struct DigitTables {
+  char padded[1000][4];   // "007" "042" "123": a group after a higher one
+  char leading[1000][4];  // "7" "42" "123": the first group, unpadded
+  unsigned char length[1000];
+  char sixteenths[16][5];  // "" ".0625" ... ".9375": the decimals of k/16
+  unsigned char sixteenths_length[16];
+};
+
+constexpr DigitTables make_digit_tables() {
+  DigitTables t{};
+  for (int v = 0; v < 1000; ++v) {
+    const char digits[3] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+                            static_cast<char>('0' + v % 10)};
+    const int length = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    for (int i = 0; i < 3; ++i) {
+      t.padded[v][i] = digits[i];
+      t.leading[v][i] = i < length ? digits[3 - length + i] : '0';
+    }
+    t.length[v] = static_cast<unsigned char>(length);
+  }
+  for (int k = 1; k < 16; ++k) {
+    // k/16 = k * 625 / 10000: four decimals, trailing zeros dropped.
+    int decimals = k * 625;
+    int length = 4;
+    while (decimals % 10 == 0) {
+      decimals /= 10;
+      --length;
+    }
+    t.sixteenths[k][0] = '.';
+    for (int i = length; i >= 1; --i) {
+      t.sixteenths[k][i] = static_cast<char>('0' + decimals % 10);
+      decimals /= 10;
+    }
+    t.sixteenths_length[k] = static_cast<unsigned char>(length + 1);
+  }
+  return t;
+}
+
+constexpr DigitTables kDigits = make_digit_tables();
+
+// Writes v (below 10^9) in decimal without padding and returns the end.
+inline char* put_number(char* out, std::uint32_t v) {
+  if (v < 1000) {
+    std::memcpy(out, kDigits.leading[v], 4);
+    return out + kDigits.length[v];
+  }
+  const std::uint32_t high = v / 1000;
+  const std::uint32_t low = v - high * 1000;
+  out = put_number(out, high);
+  std::memcpy(out, kDigits.padded[low], 4);
+  return out + 3;
+}
+
+}  // namespace
+
+char* format_sigma(char* out, std::uint16_t sample) {
+  out = put_number(out, sample >> 4);
+  const unsigned k = sample & 15u;
+  std::memcpy(out, kDigits.sixteenths[k], 5);
+  return out + kDigits.sixteenths_length[k];
+}
+
+char* format_xy_lines(char* out, const XyColumns& columns, std::uint64_t first, std::uint32_t step,
+                      const unsigned char* samples, std::size_t count) {
+  auto whole = static_cast<std::uint32_t>(first / 1000);
+  auto thousandths = static_cast<std::uint32_t>(first % 1000);
+  const std::uint32_t step_whole = step / 1000;
+  const std::uint32_t step_thousandths = step % 1000;
+  // The integer part and its point are kept as text and made again only
+  // when the part changes; the copy is always the whole 16 bytes, within
+  // the line's room.
+  char whole_text[16] = {};
+  std::size_t whole_size = 0;
+  std::uint32_t shown = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (whole != shown || whole_size == 0) {
+      char* end = put_number(whole_text, whole);
+      *end = '.';
+      whole_size = static_cast<std::size_t>(end + 1 - whole_text);
+      shown = whole;
+    }
+    std::memcpy(out, whole_text, sizeof whole_text);
+    out += whole_size;
+    std::memcpy(out, kDigits.padded[thousandths], 4);
+    out[3] = columns.separator;
+    const std::uint16_t sample = decode_fixed16(samples + 2 * i);
+    out = put_number(out + 4, line_intensity(sample));
+    if (columns.sigma) {
+      *out = columns.separator;
+      out = format_sigma(out + 1, sample);
+    }
+    *out++ = '\n';
+    thousandths += step_thousandths;
+    whole += step_whole;
+    if (thousandths >= 1000) {
+      thousandths -= 1000;
+      ++whole;
+    }
+  }
+  return out;
+}
+
+}  // namespace folva

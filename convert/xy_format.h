@@ -1,0 +1,39 @@
+// The lines of the tables that plotting and fitting programs read as they
+// are (xy, xye, csv): the abscissa start + k*step computed exactly from the
+// stored thousandths and written with three decimals, the intensity as a
+// whole number, for xye the counting error s/16 written exactly, each line
+// ended by a line feed alone.
+#ifndef FOLVA_CONVERT_XY_FORMAT_H_
+#define FOLVA_CONVERT_XY_FORMAT_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace folva {
+
+// What separates the columns, and whether the third column (s/16) follows.
+struct XyColumns {
+  char separator = '\t';
+  bool sigma = false;
+};
+
+// Room for one line, whatever the point: the longest line is
+// "4294967.295\t16776704\t4095.9375\n", 31 bytes, and the writer may copy a
+// few bytes past a shorter line's end, within this room.
+inline constexpr std::size_t kXyLineRoom = 32;
+
+// The counting error s/16 of a sample as a decimal, exactly: the whole part,
+// then a point and one to four decimals unless it is whole ("0", "8.625",
+// "4095.9375"). Writes at `out` (room for 10 bytes) and returns the end.
+char* format_sigma(char* out, std::uint16_t sample);
+
+// Writes the lines of `count` points at `out` (room for count * kXyLineRoom
+// bytes): point i has the abscissa first + i * step, in thousandths (all of
+// them below 2^32), and the sample stored at samples + 2i. Returns the end
+// of what it wrote.
+char* format_xy_lines(char* out, const XyColumns& columns, std::uint64_t first, std::uint32_t step,
+                      const unsigned char* samples, std::size_t count);
+
+}  // namespace folva
+
+#endif  // FOLVA_CONVERT_XY_FORMAT_H_

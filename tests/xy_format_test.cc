@@ -1,0 +1,189 @@
+// The lines of the xy, xye and csv tables against a slow reference: the
+// abscissa start + k*step in integer arithmetic with three decimals, the
+// intensity and sigma printed by snprintf; the formats' names, extensions,
+// point counts and headers.
+#include "convert/xy_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/table_format.h"
+
+namespace {
+
+using folva::TableFormat;
+
+// s/16 with four decimals, then without the zeros (and point) that end it.
+std::string reference_sigma(std::uint16_t s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", s / 16.0);
+  std::string sigma = text;
+  while (sigma.back() == '0') sigma.pop_back();
+  if (sigma.back() == '.') sigma.pop_back();
+  return sigma;
+}
+
+// The line of point k, each number made on its own.
+std::string reference_line(TableFormat format, std::uint64_t start, std::uint64_t step,
+                           std::uint64_t k, std::uint16_t s) {
+  const std::uint64_t x = start + k * step;
+  const char separator = format == TableFormat::kCsv ? ',' : '\t';
+  char text[96];
+  std::snprintf(text, sizeof text, "%llu.%03llu%c%.0f", static_cast<unsigned long long>(x / 1000),
+                static_cast<unsigned long long>(x % 1000), separator, s * (s / 256.0));
+  std::string line = text;
+  if (format == TableFormat::kXye) line += "\t" + reference_sigma(s);
+  return line + "\n";
+}
+
+std::string samples_of(const std::vector<std::uint16_t>& samples) {
+  std::string bytes;
+  for (const std::uint16_t s : samples) {
+    bytes += static_cast<char>(s & 0xff);
+    bytes += static_cast<char>(s >> 8);
+  }
+  return bytes;
+}
+
+// Lines k0 .. k0 + count - 1 of the entry, as format_table_lines writes them.
+std::string written(TableFormat format, const folva::IndexEntry& entry, std::uint64_t k0,
+                    const std::vector<std::uint16_t>& samples) {
+  std::vector<char> buffer(samples.size() * folva::table_line_room(format) + 1, '\x7f');
+  const std::string bytes = samples_of(samples);
+  folva::LinePosition at;
+  at.line = k0;
+  char* end = folva::format_table_lines(buffer.data(), format, entry, &at,
+                                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        samples.size());
+  EXPECT_EQ(at.line, k0 + samples.size());
+  EXPECT_EQ(buffer.back(), '\x7f') << "written past the room of its lines";
+  return std::string(buffer.data(), end);
+}
+
+// Random entries over the whole stored range: steps of 0.001, small and
+// large steps, starts up to the largest thousandths, runs that start part
+// way into the range, and every kind of sample.
+TEST(XyLines, ExactAbscissasAndColumnsAgainstTheReference) {
+  std::mt19937_64 random(20261224);
+  const TableFormat formats[] = {TableFormat::kXy, TableFormat::kXye, TableFormat::kCsv};
+  constexpr std::uint64_t kTop = 4294967295u;
+  for (int round = 0; round < 3000; ++round) {
+    const std::uint64_t step_kind = random() % 4;
+    const std::uint64_t step = step_kind == 0   ? 1
+                               : step_kind == 1 ? 1 + random() % 1000
+                               : step_kind == 2 ? 1 + random() % 100000
+                                                : 1 + random() % kTop;
+    const std::uint64_t count = 1 + random() % 300;
+    const std::uint64_t k0 = random() % 1000;
+    const std::uint64_t span = (k0 + count) * step;
+    if (span > kTop) continue;
+    // Near the top of the range now and then, where the integer part has
+    // seven digits.
+    const std::uint64_t start = round % 5 == 0 ? kTop - span : random() % (kTop - span + 1);
+    folva::IndexEntry entry;
+    entry.start_thousandths = static_cast<std::uint32_t>(start);
+    entry.step_thousandths = static_cast<std::uint32_t>(step);
+    entry.end_thousandths = static_cast<std::uint32_t>(kTop);
+    std::vector<std::uint16_t> samples(count);
+    for (std::uint16_t& s : samples) {
+      const std::uint64_t kind = random() % 4;
+      s = static_cast<std::uint16_t>(kind == 0 ? 0 : kind == 1 ? 65535 - random() % 16 : random());
+    }
+    for (const TableFormat format : formats) {
+      std::string expected;
+      for (std::uint64_t i = 0; i < count; ++i) {
+        expected += reference_line(format, start, step, k0 + i, samples[i]);
+      }
+      ASSERT_EQ(written(format, entry, k0, samples), expected)
+          << folva::table_format_name(format) << ": start " << start << ", step " << step
+          << ", from point " << k0;
+    }
+  }
+}
+
+// Every sample's sigma, s/16, exactly: the counting error of s*s/256.
+TEST(XyLines, SigmaIsExactForEverySample) {
+  for (std::uint32_t s = 0; s < 65536; ++s) {
+    char text[16];
+    char* end = folva::format_sigma(text, static_cast<std::uint16_t>(s));
+    ASSERT_EQ(std::string(text, end), reference_sigma(static_cast<std::uint16_t>(s))) << s;
+  }
+  char text[16];
+  EXPECT_EQ(std::string(text, folva::format_sigma(text, 65535)), "4095.9375");
+  EXPECT_EQ(std::string(text, folva::format_sigma(text, 0)), "0");
+  EXPECT_EQ(std::string(text, folva::format_sigma(text, 24)), "1.5");
+}
+
+TEST(TableFormats, NamesExtensionsAndPointCounts) {
+  struct Case {
+    const char* name;
+    TableFormat format;
+    const char* extension;
+  };
+  const Case cases[] = {{"classic", TableFormat::kClassic, ".txt"},
+                        {"xy", TableFormat::kXy, ".xy"},
+                        {"xye", TableFormat::kXye, ".xye"},
+                        {"csv", TableFormat::kCsv, ".csv"}};
+  for (const Case& c : cases) {
+    TableFormat format = TableFormat::kClassic;
+    ASSERT_TRUE(folva::find_table_format(c.name, &format)) << c.name;
+    EXPECT_EQ(format, c.format);
+    EXPECT_STREQ(folva::table_extension(format), c.extension);
+    EXPECT_STREQ(folva::table_format_name(format), c.name);
+  }
+  TableFormat format = TableFormat::kClassic;
+  for (const char* unknown : {"", "XY", "txt", "xy ", "tsv"}) {
+    EXPECT_FALSE(folva::find_table_format(unknown, &format)) << unknown;
+  }
+  // Start 0, end 1000000.000 by 0.001: the classic's accumulated sum stays
+  // a hair below each value and gives one line more than the exact count.
+  folva::IndexEntry entry;
+  entry.start_thousandths = 0;
+  entry.end_thousandths = 1000000000;
+  entry.step_thousandths = 1;
+  entry.end = 1000000.0;
+  entry.step = 0.001;
+  std::uint64_t exact = 0;
+  std::uint64_t classic = 0;
+  ASSERT_TRUE(folva::table_lines(entry, TableFormat::kXy, &exact));
+  ASSERT_TRUE(folva::table_lines(entry, TableFormat::kClassic, &classic));
+  EXPECT_EQ(exact, 1000000000u);
+  EXPECT_NE(classic, exact);
+}
+
+TEST(TableFormats, HeadersNameTheEntryAndTheColumns) {
+  folva::IndexEntry entry;
+  entry.name =
+      "SI\x01"
+      "40";
+  entry.start_thousandths = 20000;
+  entry.end_thousandths = 120000;
+  entry.step_thousandths = 50;
+  const std::string keys = "# program: folva " FOLVA_VERSION
+                           "\n# entry: 3\n# data: SI\\x0140\n# start: 20.000\n"
+                           "# end: 120.000\n# step: 0.050\n# points: 2000\n";
+  struct Case {
+    TableFormat format;
+    bool header;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {TableFormat::kXy, true, keys + "# columns: abscissa intensity\n"},
+      {TableFormat::kXye, true, keys + "# columns: abscissa intensity sigma\n"},
+      {TableFormat::kCsv, true, "abscissa,intensity\n"},
+      {TableFormat::kClassic, true, ""},
+      {TableFormat::kXy, false, ""},
+      {TableFormat::kXye, false, ""},
+      {TableFormat::kCsv, false, "abscissa,intensity\n"},  // a csv's names stay
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(folva::table_header({c.format, c.header}, entry, 3, 2000), c.expected)
+        << folva::table_format_name(c.format) << (c.header ? "" : " without header");
+  }
+}
+
+}  // namespace
