@@ -44,7 +44,17 @@ bool read_record(std::FILE* file, unsigned number, const Messages& errors, Index
 }  // namespace
 
 int read_catalogue(const Messages& errors, Catalogue* catalogue) {
-  std::FILE* file = open_input(kIndexFileName);
+  return read_catalogue_in(std::string(), errors, catalogue);
+}
+
+std::string path_in(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+int read_catalogue_in(const std::string& directory, const Messages& errors, Catalogue* catalogue) {
+  std::FILE* file = open_input(path_in(directory, kIndexFileName).c_str());
   if (file == nullptr) {
     print_message(errors, "Error: Could not open the file '%s'", kIndexFileName);
     return 1;

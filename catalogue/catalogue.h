@@ -25,6 +25,14 @@ struct Catalogue {
 // catalogue, or 1 after printing an error message to `errors`.
 int read_catalogue(const Messages& errors, Catalogue* catalogue);
 
+// The same for the INDEX in `directory` (the working directory when it is
+// empty), with the data names taken as they stand; the messages name INDEX.
+int read_catalogue_in(const std::string& directory, const Messages& errors, Catalogue* catalogue);
+
+// The name of the file `name` in `directory`: `name` itself when the
+// directory is empty.
+std::string path_in(const std::string& directory, const std::string& name);
+
 // True when `name` is one of the catalogue's own files, INDEX or the data
 // file of any entry, as the file system compares names: also a name that
 // differs from a data name only in case where the two are one file.

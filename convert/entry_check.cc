@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "catalogue/catalogue.h"
 #include "convert/abscissa.h"
 #include "platform/platform.h"
 
@@ -26,6 +27,10 @@ const char* data_state_word(DataState state) {
 }
 
 EntryInfo inspect_entry(const IndexRecord& record) {
+  return inspect_entry_in(std::string(), record);
+}
+
+EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& record) {
   EntryInfo info;
   info.entry = decode_entry(record);
   const bool counted = count_lines(info.entry, &info.lines);
@@ -35,7 +40,7 @@ EntryInfo inspect_entry(const IndexRecord& record) {
     return info;
   }
   std::uint64_t size = 0;
-  switch (inspect_file(info.entry.name.c_str(), &size)) {
+  switch (inspect_file(path_in(directory, info.entry.name).c_str(), &size)) {
     case FileKind::kMissing:
       info.state = DataState::kMissing;
       return info;

@@ -35,6 +35,10 @@ struct EntryInfo {
 // nothing for writing and creates nothing.
 EntryInfo inspect_entry(const IndexRecord& record);
 
+// The same for a data file in `directory` (the working directory when it is
+// empty).
+EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& record);
+
 // The "Error: ..." text, without a line end, that converting the entry
 // prints for `info.state` (any state but kOk).
 std::string problem_message(const EntryInfo& info);

@@ -1,0 +1,297 @@
+// The Python module `folva`: a catalogue's entries, and their scans as
+// numpy arrays read straight from the data files, with no table written.
+// This file is the module's edge: it turns the program's failures into
+// Python exceptions and holds the docstrings; the reading is in
+// scan_arrays.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "convert/entry_check.h"
+#include "platform/platform.h"
+#include "python/scan_arrays.h"
+#include "util/text.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// folva.Error, and folva.FileError (also an OSError) where a file is the
+// cause; created when the module is imported.
+PyObject* g_error = nullptr;
+PyObject* g_file_error = nullptr;
+
+// The Python form of a file name: the bytes as the file system holds them,
+// undecodable ones kept as surrogates (os.fsdecode).
+py::object file_name_object(const std::string& path) {
+  PyObject* name =
+      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+  if (name == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(name);
+}
+
+// Raises folva.FileError when a file is named, folva.Error otherwise, with
+// the program's sentence as the message and errno and filename set where
+// known.
+[[noreturn]] void raise_failure(const std::string& message, const std::string& path,
+                                int error_code) {
+  PyObject* type = path.empty() ? g_error : g_file_error;
+  py::object error = py::reinterpret_borrow<py::object>(type)(message);
+  if (!path.empty()) {
+    error.attr("filename") = file_name_object(path);
+    // strerror stays None: with it set, str() would show the system's words
+    // in place of the program's sentence.
+    if (error_code != 0) error.attr("errno") = error_code;
+  }
+  PyErr_SetObject(type, error.ptr());
+  throw py::error_already_set();
+}
+
+[[noreturn]] void raise_failure(const folva::ScanFailure& failure) {
+  raise_failure(failure.message, failure.path, failure.error_code);
+}
+
+// One catalogue as read, shared by its entries.
+struct CatalogueData {
+  std::string directory;
+  folva::Catalogue catalogue;
+};
+
+struct Entry {
+  std::shared_ptr<const CatalogueData> data;
+  int number = 0;
+  folva::EntryInfo info;  // as inspected when the catalogue was read
+};
+
+struct PyCatalogue {
+  std::shared_ptr<const CatalogueData> data;
+  std::vector<Entry> entries;
+};
+
+PyCatalogue open_catalogue(const std::string& directory) {
+  auto data = std::make_shared<CatalogueData>();
+  data->directory = directory;
+  std::string message;
+  if (folva::read_catalogue_in(directory, {nullptr, "", &message}, &data->catalogue) != 0) {
+    const std::string path = folva::path_in(directory, folva::kIndexFileName);
+    std::uint64_t size = 0;
+    const int code =
+        folva::inspect_file(path.c_str(), &size) == folva::FileKind::kMissing ? ENOENT : 0;
+    raise_failure(message, path, code);
+  }
+  PyCatalogue catalogue;
+  catalogue.data = data;
+  catalogue.entries.reserve(data->catalogue.records.size());
+  int number = 0;
+  for (const folva::IndexRecord& record : data->catalogue.records) {
+    catalogue.entries.push_back({data, ++number, folva::inspect_points(directory, record)});
+  }
+  return catalogue;
+}
+
+// The entry as it is now: its data file inspected again, since it may
+// have changed since the catalogue was read.
+folva::EntryInfo fresh_info(const Entry& entry) {
+  return folva::inspect_points(
+      entry.data->directory,
+      entry.data->catalogue.records[static_cast<std::size_t>(entry.number - 1)]);
+}
+
+// Reads the entry's points into new arrays, one per column asked for, with
+// the interpreter free for other threads while the file is read.
+struct Columns {
+  bool x = false, y = false, sigma = false, samples = false;
+};
+
+py::tuple read_columns(const Entry& entry, const Columns& columns) {
+  const folva::EntryInfo info = fresh_info(entry);
+  if (info.state != folva::DataState::kOk) {
+    raise_failure(folva::state_failure(entry.data->directory, info));
+  }
+  const auto n = static_cast<py::ssize_t>(info.lines);
+  py::array_t<double> x(columns.x ? n : 0);
+  py::array_t<double> y(columns.y ? n : 0);
+  py::array_t<double> sigma(columns.sigma ? n : 0);
+  py::array_t<std::uint16_t> samples(columns.samples ? n : 0);
+  folva::ScanArrays arrays;
+  if (columns.x) arrays.x = x.mutable_data();
+  if (columns.y) arrays.y = y.mutable_data();
+  if (columns.sigma) arrays.sigma = sigma.mutable_data();
+  if (columns.samples) arrays.samples = samples.mutable_data();
+  folva::ScanFailure failure;
+  {
+    py::gil_scoped_release released;
+    failure = folva::read_scan(entry.data->directory, info, arrays);
+  }
+  if (failure.failed()) raise_failure(failure);
+  py::list out;
+  if (columns.x) out.append(x);
+  if (columns.y) out.append(y);
+  if (columns.sigma) out.append(sigma);
+  if (columns.samples) out.append(samples);
+  return py::tuple(out);
+}
+
+py::object to_frame(const Entry& entry) {
+  py::object pandas;
+  try {
+    pandas = py::module_::import("pandas");
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ImportError)) throw;
+    PyErr_SetString(PyExc_ImportError,
+                    "folva: Entry.to_frame() needs pandas, which cannot be imported "
+                    "(on Debian: apt-get install python3-pandas); Entry.read() needs numpy alone");
+    throw py::error_already_set();
+  }
+  const py::tuple columns = read_columns(entry, {true, true, true, false});
+  py::dict frame;
+  frame["abscissa"] = columns[0];
+  frame["intensity"] = columns[1];
+  frame["sigma"] = columns[2];
+  return pandas.attr("DataFrame")(frame);
+}
+
+py::bytes name_bytes(const Entry& entry) { return py::bytes(entry.info.entry.name); }
+
+std::string entry_repr(const Entry& entry) {
+  const folva::IndexEntry& e = entry.info.entry;
+  return "<folva.Entry " + std::to_string(entry.number) + " '" + folva::printable_name(e.name) +
+         "' " + folva::thousandths_text(e.start_thousandths) + " to " +
+         folva::thousandths_text(e.end_thousandths) + " step " +
+         folva::thousandths_text(e.step_thousandths) + ", " + std::to_string(entry.info.lines) +
+         " points, " + folva::data_state_word(entry.info.state) + ">";
+}
+
+}  // namespace
+
+PYBIND11_MODULE(folva, m) {
+  m.doc() =
+      "A catalogue of measurement scans (the file INDEX and the data files it names) read\n"
+      "into numpy arrays in memory, with the checks and messages of the folva program.\n"
+      "\n"
+      "    cat = folva.Catalogue('path/to/scans')\n"
+      "    x, y = cat.entry(3).read()\n";
+
+  g_error = PyErr_NewExceptionWithDoc(
+      "folva.Error",
+      "A failure of the folva module; str() of it is the folva program's own message.", nullptr,
+      nullptr);
+  if (g_error == nullptr) throw py::error_already_set();
+  m.add_object("Error", py::handle(g_error));
+  const py::tuple bases = py::make_tuple(py::handle(g_error), py::handle(PyExc_OSError));
+  g_file_error = PyErr_NewExceptionWithDoc(
+      "folva.FileError",
+      "A failure whose cause is a file (INDEX or a data file): a folva.Error and an OSError,\n"
+      "with filename set, and errno where the system gave an error code.",
+      bases.ptr(), nullptr);
+  if (g_file_error == nullptr) throw py::error_already_set();
+  m.add_object("FileError", py::handle(g_file_error));
+
+  py::class_<Entry>(m, "Entry",
+                    "One entry of a catalogue: its data file's name, its range as stored, and\n"
+                    "the state of its data file (the words of folva --list) when the catalogue\n"
+                    "was read. Entries come from a Catalogue; they cannot be made directly.")
+      .def_readonly("number", &Entry::number, "The entry's number in the catalogue, from 1.")
+      .def_property_readonly(
+          "name", [](const Entry& e) { return folva::printable_name(e.info.entry.name); },
+          "The data file's name as folva --list shows it: every byte outside printable\n"
+          "ASCII, and the backslash, written as \\xHH.")
+      .def_property_readonly("name_bytes", &name_bytes,
+                             "The data file's name, the bytes as stored.")
+      .def_property_readonly(
+          "start", [](const Entry& e) { return e.info.entry.start_thousandths / 1000.0; },
+          "The first abscissa (start_thousandths / 1000).")
+      .def_property_readonly(
+          "end", [](const Entry& e) { return e.info.entry.end_thousandths / 1000.0; },
+          "The end of the range, itself not a point (end_thousandths / 1000).")
+      .def_property_readonly(
+          "step", [](const Entry& e) { return e.info.entry.step_thousandths / 1000.0; },
+          "The distance between points (step_thousandths / 1000).")
+      .def_property_readonly(
+          "start_thousandths", [](const Entry& e) { return e.info.entry.start_thousandths; },
+          "The first abscissa in thousandths, exactly as stored.")
+      .def_property_readonly(
+          "end_thousandths", [](const Entry& e) { return e.info.entry.end_thousandths; },
+          "The end of the range in thousandths, exactly as stored.")
+      .def_property_readonly(
+          "step_thousandths", [](const Entry& e) { return e.info.entry.step_thousandths; },
+          "The step in thousandths, exactly as stored.")
+      .def_property_readonly(
+          "points", [](const Entry& e) { return e.info.lines; },
+          "The number of points: the k with start + k*step below the end, counted exactly\n"
+          "in thousandths (0 for a step of 0).")
+      .def_property_readonly(
+          "state", [](const Entry& e) { return folva::data_state_word(e.info.state); },
+          "'ok', 'missing', 'too short', 'step 0', 'not a file name' or 'unreadable', as\n"
+          "folva --list says, when the catalogue was read.")
+      .def(
+          "read",
+          [](const Entry& e) {
+            const py::tuple c = read_columns(e, {true, true, false, false});
+            return py::make_tuple(c[0], c[1]);
+          },
+          "read() -> (x, y): float64 arrays of the points' abscissas, x[k] =\n"
+          "(start_thousandths + k*step_thousandths) / 1000 computed exactly, and\n"
+          "intensities y = s*s/256 (exact, not rounded) of the stored samples s.\n"
+          "The data file is checked as a conversion checks it (a regular file, long\n"
+          "enough) and read again on each call; failures raise folva.Error.")
+      .def(
+          "samples",
+          [](const Entry& e) -> py::object {
+            return read_columns(e, {false, false, false, true})[0];
+          },
+          "samples() -> uint16 array of the points' samples, as stored.")
+      .def(
+          "sigma",
+          [](const Entry& e) -> py::object {
+            return read_columns(e, {false, false, true, false})[0];
+          },
+          "sigma() -> float64 array of the counting errors s/16 (the square root of\n"
+          "the intensity), exact.")
+      .def("to_frame", &to_frame,
+           "to_frame() -> pandas.DataFrame with the columns abscissa, intensity and sigma.\n"
+           "Raises ImportError when pandas cannot be imported.")
+      .def("__repr__", &entry_repr);
+
+  py::class_<PyCatalogue>(m, "Catalogue",
+                          "Catalogue(path='.'): the catalogue file INDEX in the directory path,\n"
+                          "read once, and its entries, each with its data file's state. A\n"
+                          "failure to read INDEX raises folva.FileError.")
+      .def(py::init([](const py::object& path) {
+             // str, bytes or any os.PathLike, as the file system spells it.
+             const py::bytes encoded = py::module_::import("os").attr("fsencode")(path);
+             return open_catalogue(std::string(encoded));
+           }),
+           py::arg("path") = ".")
+      .def(
+          "__len__", [](const PyCatalogue& c) { return c.entries.size(); },
+          "The number of entries.")
+      .def(
+          "entry",
+          [](const PyCatalogue& c, long number) -> const Entry& {
+            if (number < 1 || static_cast<std::size_t>(number) > c.entries.size()) {
+              throw py::index_error("folva: no entry " + std::to_string(number) +
+                                    " in a catalogue of " + std::to_string(c.entries.size()) +
+                                    " entries");
+            }
+            return c.entries[static_cast<std::size_t>(number - 1)];
+          },
+          py::arg("number"), py::return_value_policy::reference_internal,
+          "entry(number) -> Entry: the entry by its number, from 1 to len(catalogue), as listed.")
+      .def(
+          "__iter__",
+          [](const PyCatalogue& c) {
+            return py::make_iterator(c.entries.begin(), c.entries.end());
+          },
+          py::keep_alive<0, 1>(), "The entries in order, from number 1.")
+      .def_property_readonly(
+          "path", [](const PyCatalogue& c) { return file_name_object(c.data->directory); },
+          "The directory whose INDEX was read.");
+}

@@ -1,0 +1,51 @@
+// An entry's scan as arrays of numbers in the caller's memory: its points
+// on the exact abscissas, the checks a conversion makes before it reads,
+// and the reading of the samples straight into the arrays through one
+// bounded buffer. The Python module's bindings call these; nothing here
+// knows of Python.
+#ifndef FOLVA_PYTHON_SCAN_ARRAYS_H_
+#define FOLVA_PYTHON_SCAN_ARRAYS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "catalogue/index_format.h"
+#include "convert/entry_check.h"
+
+namespace folva {
+
+// An entry as the module lists it: the checks of a conversion, with the
+// range counted on the exact abscissas (info.lines is the point count).
+EntryInfo inspect_points(const std::string& directory, const IndexRecord& record);
+
+// Where read_scan puts point k; a null array is not filled.
+struct ScanArrays {
+  double* x = nullptr;               // (start + k*step) / 1000
+  double* y = nullptr;               // s*s / 256
+  double* sigma = nullptr;           // s / 16
+  std::uint16_t* samples = nullptr;  // s, as stored
+};
+
+// Why read_scan stopped. kNone: every point was read.
+struct ScanFailure {
+  DataState state = DataState::kOk;           // a check that failed, when not kOk
+  ConvertStatus read = ConvertStatus::kDone;  // or a read that failed
+  int error_code = 0;                         // the system's, where it gave one
+  std::string message;                        // the program's sentence for it
+  std::string path;                           // the file it names
+  bool failed() const { return state != DataState::kOk || read != ConvertStatus::kDone; }
+};
+
+// Opens the data file of `info` (from inspect_points) in `directory` as a
+// conversion does (a regular file only, never waiting on a FIFO), checks its
+// size against the points, and reads exactly info.lines points into the
+// arrays, which have room for that many. Returns the failure, if any.
+ScanFailure read_scan(const std::string& directory, const EntryInfo& info,
+                      const ScanArrays& arrays);
+
+// The failure a state found by inspect_points gives (any state but kOk).
+ScanFailure state_failure(const std::string& directory, const EntryInfo& info);
+
+}  // namespace folva
+
+#endif  // FOLVA_PYTHON_SCAN_ARRAYS_H_
