@@ -3,6 +3,7 @@
 // This file is the module's edge: it turns the program's failures into
 // Python exceptions and holds the docstrings; the reading is in
 // scan_arrays.
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -179,20 +180,26 @@ PYBIND11_MODULE(folva, m) {
       "    cat = folva.Catalogue('path/to/scans')\n"
       "    x, y = cat.entry(3).read()\n";
 
-  g_error = PyErr_NewExceptionWithDoc(
-      "folva.Error",
-      "A failure of the folva module; str() of it is the folva program's own message.", nullptr,
-      nullptr);
-  if (g_error == nullptr) throw py::error_already_set();
-  m.add_object("Error", py::handle(g_error));
-  const py::tuple bases = py::make_tuple(py::handle(g_error), py::handle(PyExc_OSError));
-  g_file_error = PyErr_NewExceptionWithDoc(
-      "folva.FileError",
-      "A failure whose cause is a file (INDEX or a data file): a folva.Error and an OSError,\n"
-      "with filename set, and errno where the system gave an error code.",
-      bases.ptr(), nullptr);
-  if (g_file_error == nullptr) throw py::error_already_set();
-  m.add_object("FileError", py::handle(g_file_error));
+  // The exceptions are Python classes: FileError's str() must be the
+  // program's sentence, where OSError's own would show the file name.
+  py::dict scope;
+  scope["__name__"] = "folva";
+  py::exec(R"(
+class Error(Exception):
+    """A failure of the folva module; str() of it is the folva program's own message."""
+
+class FileError(Error, OSError):
+    """A failure whose cause is a file (INDEX or a data file): a folva.Error and an
+    OSError, with filename set, and errno where the system gave an error code."""
+
+    def __str__(self):
+        return str(self.args[0]) if self.args else ""
+)",
+           scope);
+  m.add_object("Error", scope["Error"]);
+  m.add_object("FileError", scope["FileError"]);
+  g_error = scope["Error"].ptr();
+  g_file_error = scope["FileError"].ptr();
 
   py::class_<Entry>(m, "Entry",
                     "One entry of a catalogue: its data file's name, its range as stored, and\n"

@@ -1,0 +1,89 @@
+"""The catalogue as listed: names with hostile bytes, empty catalogues, the
+largest catalogue INDEX can hold, and the states beside the program's
+--list."""
+import os
+
+import numpy as np
+import pytest
+
+import folva
+from conftest import run_folva, write_index, write_samples
+
+
+def printable(name):
+    """The listing's form of a name: bytes outside printable ASCII and the
+    backslash as \\xHH."""
+    return "".join(chr(b) if 0x20 <= b <= 0x7E and b != 0x5C else "\\x%02x" % b for b in name)
+
+
+HOSTILE = [b"\x1b[31mR", b"caf\xc3\xa9", b"\xe9t\xe9", b"a\\x41", b"\x01\x7f\x80\xff", b"tab\tx"]
+
+
+def test_hostile_names(tmp_path):
+    for i, name in enumerate(HOSTILE):
+        write_samples(tmp_path, name, [i] * 4)
+    write_index(tmp_path, [(name, 0, 4, 1) for name in HOSTILE] + [(b"\x1bGONE", 0, 4, 1)])
+    catalogue = folva.Catalogue(tmp_path)
+    for i, (entry, name) in enumerate(zip(catalogue, HOSTILE)):
+        assert entry.name_bytes == name
+        assert entry.name == printable(name)
+        assert entry.name.isprintable()
+        assert entry.state == "ok"
+        np.testing.assert_array_equal(entry.samples(), [i] * 4)
+    missing = catalogue.entry(len(HOSTILE) + 1)
+    with pytest.raises(folva.FileError) as caught:
+        missing.read()
+    # The message shows the name as listed; filename is the path itself.
+    assert str(caught.value) == "Error: Could not open the file '\\x1bGONE'"
+    assert os.fsencode(caught.value.filename) == os.path.join(os.fsencode(tmp_path), b"\x1bGONE")
+
+
+def test_names_end_at_a_space_or_nul(tmp_path):
+    write_index(tmp_path, [(b"AB12    ", 0, 1, 1), (b"AB\0\0\0\0\0\0", 0, 1, 1),
+                           (b"ABCDEFGH", 0, 1, 1), (b" LEADING", 0, 1, 1)])
+    names = [e.name_bytes for e in folva.Catalogue(tmp_path)]
+    assert names == [b"AB12", b"AB", b"ABCDEFGH", b""]
+
+
+@pytest.mark.parametrize("count", [0, 1])
+def test_empty_catalogue(tmp_path, count):
+    write_index(tmp_path, [], count=count)
+    catalogue = folva.Catalogue(tmp_path)
+    assert len(catalogue) == 0
+    assert list(catalogue) == []
+    with pytest.raises(IndexError):
+        catalogue.entry(1)
+
+
+def test_the_largest_index(tmp_path):
+    # A record count of 65535, the most 16 bits hold: 65534 entries.
+    entries = [(b"E%05d" % n, n, n + 10, 1) for n in range(1, 65535)]
+    write_index(tmp_path, entries)
+    write_samples(tmp_path, b"E65534", range(10))
+    catalogue = folva.Catalogue(str(tmp_path))
+    assert len(catalogue) == 65534
+    listed = list(catalogue)
+    assert [e.number for e in listed[:3]] == [1, 2, 3]
+    last = catalogue.entry(65534)
+    assert (last.number, last.name, last.start_thousandths, last.points, last.state) == (
+        65534, "E65534", 65534, 10, "ok")
+    assert sum(e.state == "missing" for e in listed) == 65533
+
+
+def test_states_as_the_program_lists_them(tmp_path):
+    os.mkdir(tmp_path / "ADIR")
+    write_samples(tmp_path, b"OK", range(100))
+    write_samples(tmp_path, b"SHORT", range(5))
+    write_samples(tmp_path, b"ZERO", range(5))
+    write_index(tmp_path, [(b"OK", 0, 1000, 10), (b"SHORT", 0, 1000, 10), (b"ZERO", 0, 10, 0),
+                           (b"GONE", 0, 10, 1), (b"ADIR", 0, 10, 1), (b"a/b", 0, 10, 1)])
+    done = run_folva(tmp_path, "--list")
+    assert done.returncode == 0, done.stderr
+    listed = {}
+    for line in done.stdout.decode().splitlines()[1:]:
+        fields = line.split()
+        listed[int(fields[0])] = " ".join(fields[6:])
+    states = {e.number: e.state for e in folva.Catalogue(tmp_path)}
+    assert states == listed
+    assert sorted(states.values()) == sorted(
+        ["ok", "too short", "step 0", "missing", "unreadable", "not a file name"])

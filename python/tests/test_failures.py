@@ -1,0 +1,126 @@
+"""Entries and catalogues that cannot be read: the state listed, the
+exception raised (type, the program's message, errno, filename), and no
+wait on a FIFO."""
+import errno
+import os
+import threading
+
+import pytest
+
+import folva
+from conftest import run_folva, write_index, write_samples
+
+
+def make_failing(directory):
+    """A catalogue with one entry per way of failing. Returns the rows:
+    (number, state, exception type, message, errno, file name or None)."""
+    d = os.fsencode(directory)
+    os.mkdir(os.path.join(d, b"ADIR"))
+    os.mkfifo(os.path.join(d, b"FIFO"))
+    write_samples(directory, b"SHORT", range(10))
+    write_samples(directory, b"ZERO", range(10))
+    write_index(directory, [
+        (b"GONE", 0, 1000, 10),
+        (b"ADIR", 0, 1000, 10),
+        (b"FIFO", 0, 1000, 10),
+        (b"SHORT", 0, 1000, 10),
+        (b"ZERO", 0, 1000, 0),
+        (b"a/b", 0, 1000, 10),
+    ])
+    path = lambda name: os.path.join(str(directory), name)
+    return [
+        (1, "missing", folva.FileError, "Error: Could not open the file 'GONE'", errno.ENOENT,
+         path("GONE")),
+        (2, "unreadable", folva.FileError, "Error: Could not open the file 'ADIR'", None,
+         path("ADIR")),
+        (3, "unreadable", folva.FileError, "Error: Could not open the file 'FIFO'", None,
+         path("FIFO")),
+        (4, "too short", folva.FileError,
+         "Error: The file 'SHORT' holds 10 samples, fewer than the 100 needed", None,
+         path("SHORT")),
+        (5, "step 0", folva.Error,
+         "Error: The entry for the file 'ZERO' has a step of 0 and never ends", None, None),
+        (6, "not a file name", folva.Error,
+         "Error: The data name 'a/b' is not a file name in this directory", None, None),
+    ]
+
+
+def test_failing_entries(tmp_path):
+    rows = make_failing(tmp_path)
+    catalogue = folva.Catalogue(tmp_path)
+    for number, state, kind, message, code, filename in rows:
+        entry = catalogue.entry(number)
+        assert entry.state == state, number
+        for call in (entry.read, entry.samples, entry.sigma):
+            with pytest.raises(folva.Error) as caught:
+                call()
+            e = caught.value
+            assert type(e) is kind, (number, type(e))
+            assert str(e) == message
+            assert isinstance(e, OSError) == (kind is folva.FileError)
+            if kind is folva.FileError:
+                assert e.errno == code and e.filename == filename, (number, e.errno, e.filename)
+        # The same sentence as the program prints for that entry.
+        done = run_folva(tmp_path, str(number))
+        assert done.returncode == 1
+        assert done.stderr.decode().splitlines() == [message]
+
+
+def test_a_fifo_returns_at_once(tmp_path):
+    make_failing(tmp_path)
+    catalogue = folva.Catalogue(tmp_path)
+    outcome = []
+
+    def read_fifo():
+        try:
+            catalogue.entry(3).read()
+        except folva.FileError as e:
+            outcome.append(e)
+
+    reader = threading.Thread(target=read_fifo, daemon=True)
+    reader.start()
+    reader.join(10)  # a read that waits for a writer would still be running
+    assert not reader.is_alive(), "reading an entry whose data file is a FIFO blocks"
+    assert len(outcome) == 1
+
+
+def test_a_file_cut_after_listing_is_refused_before_reading(tmp_path):
+    write_samples(tmp_path, b"CUT", range(100))
+    write_index(tmp_path, [(b"CUT", 0, 1000, 10)])
+    entry = folva.Catalogue(tmp_path).entry(1)
+    assert entry.state == "ok"
+    write_samples(tmp_path, b"CUT", range(99))
+    with pytest.raises(folva.FileError,
+                       match=r"^Error: The file 'CUT' holds 99 samples, fewer than the 100 needed$"):
+        entry.read()
+    os.remove(os.path.join(tmp_path, "CUT"))
+    with pytest.raises(OSError) as caught:
+        entry.read()
+    assert caught.value.errno == errno.ENOENT
+
+
+@pytest.mark.parametrize("setup, message, code", [
+    (lambda d: None, "Error: Could not open the file 'INDEX'", errno.ENOENT),
+    (lambda d: os.mkdir(d / "INDEX"), "Error: Could not open the file 'INDEX'", None),
+    (lambda d: os.mkfifo(d / "INDEX"), "Error: Could not open the file 'INDEX'", None),
+    (lambda d: write_index(d, [(b"A", 0, 10, 1)], count=5),
+     "Error: The file 'INDEX' ends before record 2", None),
+    (lambda d: (d / "INDEX").write_bytes(b"\x02"), "Error: The file 'INDEX' ends before record 0",
+     None),
+])
+def test_catalogues_that_cannot_be_read(tmp_path, setup, message, code):
+    setup(tmp_path)
+    with pytest.raises(folva.FileError) as caught:
+        folva.Catalogue(tmp_path)
+    assert str(caught.value) == message
+    assert caught.value.errno == code
+    assert caught.value.filename == os.path.join(str(tmp_path), "INDEX")
+
+
+def test_entry_numbers_outside_the_catalogue(tmp_path):
+    write_samples(tmp_path, b"A", range(10))
+    write_index(tmp_path, [(b"A", 0, 10, 1)])
+    catalogue = folva.Catalogue(tmp_path)
+    for number in (0, 2, -1):
+        with pytest.raises(IndexError):
+            catalogue.entry(number)
