@@ -4,6 +4,7 @@ import os
 import shutil
 import struct
 import subprocess
+import warnings
 
 import numpy as np
 import pytest
@@ -75,7 +76,9 @@ def program_xy(directory, number):
     names = [n for n in os.listdir(directory) if n.endswith(".xy")]
     assert len(names) == 1, names
     path = os.path.join(directory, names[0])
-    table = np.loadtxt(path, comments="#", ndmin=2)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # an empty range's table holds no data
+        table = np.loadtxt(path, comments="#", ndmin=2).reshape(-1, 2)
     os.remove(path)
     return table[:, 0], table[:, 1]
 
