@@ -187,6 +187,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
       options_ended = true;
       continue;
     }
+    if (!options_ended && arg == "--sync") {
+      line->sync = true;  // goes with any mode
+      continue;
+    }
     if (!options_ended && looks_like_option(arg)) {
       Mode mode = Mode::kConvert;
       if (!find_option(arg, &mode)) {

@@ -42,6 +42,7 @@ struct CommandLine {
   Mode mode = Mode::kDialogue;
   std::vector<EntryRange> ranges;
   std::vector<TableChoice> tables = {TableChoice{}};
+  bool sync = false;  // --sync: each file flushed to the device before it takes its name
 };
 
 // Reads the arguments after the program name. Returns true with the

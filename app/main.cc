@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     folva::print_usage_error(stderr, error, folva::kLineEnd);
     return folva::kUsageStatus;
   }
+  folva::set_output_sync(line.sync);
   int status = run_command_line(line);
   // Results that could not be written (a full disk) must not end as a
   // success, nor silently: standard error says why.

@@ -86,6 +86,13 @@ int read_catalogue_in(const std::string& directory, const Messages& errors, Cata
   }
   std::sort(catalogue->data_names.begin(), catalogue->data_names.end(),
             less_ignoring_case_then_exact);
+  catalogue->data_keys.clear();
+  catalogue->data_keys.reserve(catalogue->data_names.size());
+  for (const std::string& name : catalogue->data_names) {
+    catalogue->data_keys.push_back(file_name_key(name));
+  }
+  std::sort(catalogue->data_keys.begin(), catalogue->data_keys.end());
+  catalogue->files = std::make_shared<CatalogueFiles>();
   return 0;
 }
 
@@ -95,9 +102,36 @@ std::string folded_name(const std::string& name) {
   return folded;
 }
 
+namespace {
+
+void gather_catalogue_files(const Catalogue& catalogue, CatalogueFiles* files) {
+  FileId id;
+  if (file_identity(kIndexFileName, true, &id)) files->ids.push_back(id);
+  for (std::size_t i = 0; i < catalogue.data_names.size(); ++i) {
+    const std::string& name = catalogue.data_names[i];
+    if (i > 0 && name == catalogue.data_names[i - 1]) continue;
+    if (is_plain_file_name(name) && file_identity(name.c_str(), true, &id)) {
+      files->ids.push_back(id);
+    }
+  }
+  std::sort(files->ids.begin(), files->ids.end());
+}
+
+// Whether the directory entry `name` is one of the catalogue's files.
+bool is_catalogue_file_by_identity(const Catalogue& catalogue, const std::string& name) {
+  FileId id;
+  if (catalogue.files == nullptr || !file_identity(name.c_str(), false, &id)) return false;
+  CatalogueFiles* files = catalogue.files.get();
+  std::call_once(files->gathered, [&] { gather_catalogue_files(catalogue, files); });
+  return std::binary_search(files->ids.begin(), files->ids.end(), id);
+}
+
+}  // namespace
+
 bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
   const std::string key = file_name_key(name);
   if (key == file_name_key(kIndexFileName)) return true;
+  if (std::binary_search(catalogue.data_keys.begin(), catalogue.data_keys.end(), key)) return true;
   // The data names equal to `name` but for case: the same name where the
   // file system says so, or one file where the directory ignores case.
   const auto same = std::equal_range(catalogue.data_names.begin(), catalogue.data_names.end(), name,
@@ -106,7 +140,7 @@ bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
     if (it != same.first && *it == *(it - 1)) continue;  // asked already
     if (file_name_key(*it) == key || is_same_file(*it, name)) return true;
   }
-  return false;
+  return is_catalogue_file_by_identity(catalogue, name);
 }
 
 IndexEntry catalogue_entry(const Catalogue& catalogue, int number) {

@@ -4,13 +4,24 @@
 #ifndef FOLVA_CATALOGUE_CATALOGUE_H_
 #define FOLVA_CATALOGUE_CATALOGUE_H_
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "catalogue/index_format.h"
+#include "platform/platform.h"
 #include "util/messages.h"
 
 namespace folva {
+
+// The catalogue's own files as files: INDEX and every entry's data file,
+// links followed, gathered the first time a table would replace a file
+// (once, whichever thread asks first).
+struct CatalogueFiles {
+  std::once_flag gathered;
+  std::vector<FileId> ids;  // sorted
+};
 
 // The whole catalogue, read once: entry k is records[k - 1].
 struct Catalogue {
@@ -18,6 +29,9 @@ struct Catalogue {
   std::vector<IndexRecord> records;
   // The entries' data names, sorted ignoring the case of letters.
   std::vector<std::string> data_names;
+  // The same names as the file system compares them (file_name_key), sorted.
+  std::vector<std::string> data_keys;
+  std::shared_ptr<CatalogueFiles> files = std::make_shared<CatalogueFiles>();
 };
 
 // Opens INDEX (a regular file; anything else is refused without waiting on
@@ -34,8 +48,12 @@ int read_catalogue_in(const std::string& directory, const Messages& errors, Cata
 std::string path_in(const std::string& directory, const std::string& name);
 
 // True when `name` is one of the catalogue's own files, INDEX or the data
-// file of any entry, as the file system compares names: also a name that
-// differs from a data name only in case where the two are one file.
+// file of any entry, as the file system compares names (on Windows case and
+// the dots and spaces that end a name aside): also a name that differs from
+// a data name only in case where the two are one file. And true when the
+// file that `name` is (a link is a file of its own, since a rename replaces
+// it) is INDEX or a data file, links followed: a hard link, or a data name
+// that is a link to `name`.
 bool is_catalogue_file(const Catalogue& catalogue, const std::string& name);
 
 // `name` with its ASCII letters in upper case: two names with equal folded

@@ -50,6 +50,24 @@ bool is_plain_file_name(const std::string& name);
 // ignores the case of letters, the key has them in upper case).
 std::string file_name_key(const std::string& name);
 
+// What tells one file from another whatever its names: the device and the
+// inode on POSIX, the volume's serial number and the file index on Windows.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+};
+inline bool operator==(const FileId& a, const FileId& b) {
+  return a.volume == b.volume && a.file == b.file;
+}
+inline bool operator<(const FileId& a, const FileId& b) {
+  return a.volume != b.volume ? a.volume < b.volume : a.file < b.file;
+}
+
+// The identity of the file that `name` leads to, links followed, or with
+// follow_links false of the directory entry itself (a link is a file of its
+// own); false when there is none.
+bool file_identity(const char* name, bool follow_links, FileId* id);
+
 // True when the two plain names lead to one existing file: a directory that
 // ignores the case of letters (FAT, even on Linux) gives names that differ
 // only in case one entry, and two links to one file are that file too.
@@ -67,7 +85,8 @@ bool is_same_file(const std::string& a, const std::string& b);
 // removes the temporary file, or empties an in-place target; several may be
 // live at once, on different threads) ->
 // output_commit (renamed into place) or output_discard (removed); either
-// leaves it closed and unregistered.
+// leaves it closed and unregistered. platform/live_outputs.h draws the
+// states as the interruption handler sees them.
 struct OutputFile {
   std::intptr_t handle = -1;  // descriptor or HANDLE
   std::string target;
@@ -78,7 +97,17 @@ struct OutputFile {
   int live_slot = -1;           // where the signal handler finds it
 };
 
-// Creates the temporary file for `target`; false when no file can be
+// With `sync`, every table is flushed to the device before it takes its
+// name, and (POSIX) its directory after, so that a power loss leaves the
+// old table or the new one; without, the system writes them back when it
+// will. Set once, before any output is begun.
+void set_output_sync(bool sync);
+
+// Before creating its own, removes the temporary files of `target` that
+// runs which died have left (each named as temporary_name gives it and held
+// by no process: a live run holds a lock on each of its temporary files
+// for as long as it has it, flock on POSIX, a handle that shares no
+// deletion on Windows). Then creates the temporary file for `target`; false when no file can be
 // written for it (then nothing was changed).
 bool output_begin(const char* target, OutputFile* file);
 
@@ -103,6 +132,14 @@ bool output_commit(OutputFile* file);
 
 // Closes and removes the temporary file (an in-place target is left empty).
 void output_discard(OutputFile* file);
+
+// The interrupting signals held back on the calling thread while it starts
+// threads, which inherit that and so never take one: the signals go to
+// the threads that never start others' work (the main thread), where the
+// handler runs. Returns what release_interruptions needs to put the
+// calling thread back as it was. Nothing to do on Windows.
+unsigned hold_interruptions();
+void release_interruptions(unsigned held);
 
 // The processor cores this process may run on (its affinity, where the
 // system has one), or 0 when that cannot be learnt.

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 #include "platform/live_outputs.h"
 #include "platform/platform.h"
@@ -30,15 +33,22 @@ void empty_file(int fd) {
   if (ftruncate(fd, 0) != 0) return;
 }
 
+// Whichever thread the signal reaches (the main thread, as the workers
+// hold the signals back), no temporary file is named from here on, and
+// then every one that is named goes (see live_outputs.h for the states).
 extern "C" void remove_live_output(int signal_number) {
   const int saved_errno = errno;
-  for (LiveOutput& live : g_live) {
+  stop_naming();
+  for (int slot = 0; slot < kLiveSlots; ++slot) {
+    LiveOutput& live = g_live[slot];
     const int kind = live.kind.load(std::memory_order_acquire);
     if (kind == kLiveNamed) {
       unlink(live.name);
     } else if (kind == kLiveInPlace) {
       // An in-place table cannot be kept; an empty one is never mistaken
-      // for a complete one.
+      // for a complete one. A write under way on another thread ends
+      // first, and no other starts.
+      wait_for_writes_in_place(slot);
       empty_file(static_cast<int>(live.handle));
     }
   }
@@ -96,6 +106,72 @@ int open_regular(const char* name, int flags) {
   return fd;
 }
 
+// The signals that the handler catches, as a set.
+sigset_t interrupting_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kInterruptingSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+bool g_sync = false;
+
+// Flushes the directory that holds `target` to the device (its new entry).
+bool sync_directory(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A file system that cannot flush a directory (EINVAL) keeps its entries
+  // some other way.
+  const bool ok = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
+
+// The lock that tells a live run's temporary file from one a dead run
+// left. A file system without flock gives none; its temporary files are
+// then never taken for stale ones either, as their lock cannot be had.
+void lock_temporary(int fd) {
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+// The names in a directory ("dir/" or "").
+std::vector<std::string> list_directory(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  return names;
+}
+
+// Removes `path` when it is a regular file that no process holds the lock
+// of, and still the file that was locked.
+void remove_if_stale(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held;
+  struct stat named;
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino) {
+    unlink(path.c_str());
+  }
+  close(fd);
+}
+
+void remove_stale_temporaries(const std::string& target) {
+  const std::size_t base = target.rfind('/') + 1;  // 0 when there is no directory
+  const std::string directory = target.substr(0, base);
+  for (const std::string& name : stale_candidates(directory, target.substr(base), list_directory)) {
+    remove_if_stale(directory + name);
+  }
+}
+
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t wrote = write(fd, data, size);
@@ -126,7 +202,10 @@ int open_unnamed(const std::string& target) {
   if (!proc_fds) return -1;
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  return open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kDefaultMode);
+  const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kDefaultMode);
+  // Locked before it has a name, so that no other run ever sees it unlocked.
+  if (fd >= 0) lock_temporary(fd);
+  return fd;
 }
 
 bool link_unnamed(int fd, const std::string& name) {
@@ -141,10 +220,24 @@ bool link_unnamed(int, const std::string&) { return false; }
 int open_named(const std::string& target, int slot, std::string* name) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     *name = temporary_name_for(target, attempt);
+    if (!begin_naming()) break;
     set_live_named(slot, *name);
     const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kDefaultMode);
-    if (fd >= 0) return fd;
-    clear_live(slot);
+    const int error = errno;
+    if (fd < 0) clear_live(slot);
+    end_naming();
+    if (fd >= 0) {
+      // Another run may have taken the file for a stale one between its
+      // creation and the lock; then it has no name any more, and another
+      // is tried.
+      lock_temporary(fd);
+      struct stat info;
+      if (fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+      close(fd);
+      clear_live(slot);
+      continue;
+    }
+    errno = error;
     if (errno != EEXIST) break;
   }
   name->clear();
@@ -155,20 +248,33 @@ int open_named(const std::string& target, int slot, std::string* name) {
 // when it is a regular file with no other name (a hard link would carry
 // the table to another file).
 int open_in_place(const char* target, int slot) {
-  const int fd = open_regular(target, O_WRONLY | O_NOFOLLOW);
-  if (fd < 0) return -1;
+  if (!begin_naming()) return -1;
+  int fd = open_regular(target, O_WRONLY | O_NOFOLLOW);
   struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_nlink != 1) {
+  if (fd >= 0 && (fstat(fd, &info) != 0 || info.st_nlink != 1)) {
     close(fd);
-    return -1;
+    fd = -1;
   }
-  set_live_in_place(slot, fd);
-  if (ftruncate(fd, 0) != 0) {
+  if (fd >= 0) set_live_in_place(slot, fd);
+  if (fd >= 0 && ftruncate(fd, 0) != 0) {
     clear_live(slot);
     close(fd);
-    return -1;
+    fd = -1;
   }
+  end_naming();
   return fd;
+}
+
+// Runs a write of an in-place target counted, so that an interruption
+// empties the file only after it; false without writing once an
+// interruption has begun. Other outputs are written as they are.
+template <typename Write>
+bool counted_write(OutputFile* file, Write write) {
+  if (!file->in_place) return write();
+  if (!begin_write_in_place(file->live_slot)) return false;
+  const bool ok = write();
+  end_write_in_place(file->live_slot);
+  return ok;
 }
 
 int fd_of(const OutputFile* file) { return static_cast<int>(file->handle); }
@@ -180,6 +286,28 @@ bool keeps_no_permission_bits(int error) {
 }
 
 }  // namespace
+
+void set_output_sync(bool sync) { g_sync = sync; }
+
+unsigned hold_interruptions() {
+  const sigset_t set = interrupting_set();
+  sigset_t before;
+  if (pthread_sigmask(SIG_BLOCK, &set, &before) != 0) return 0;
+  unsigned held = 0;
+  for (std::size_t i = 0; i < sizeof kInterruptingSignals / sizeof kInterruptingSignals[0]; ++i) {
+    if (sigismember(&before, kInterruptingSignals[i]) == 1) held |= 1u << i;
+  }
+  return held;
+}
+
+void release_interruptions(unsigned held) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (std::size_t i = 0; i < sizeof kInterruptingSignals / sizeof kInterruptingSignals[0]; ++i) {
+    if ((held & (1u << i)) == 0) sigaddset(&set, kInterruptingSignals[i]);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 void platform_init() {
   fill_standard_descriptors();
@@ -209,6 +337,14 @@ FileKind inspect_file(const char* name, std::uint64_t* size) {
   }
   *size = static_cast<std::uint64_t>(info.st_size);
   return FileKind::kRegular;
+}
+
+bool file_identity(const char* name, bool follow_links, FileId* id) {
+  struct stat info;
+  if ((follow_links ? stat(name, &info) : lstat(name, &info)) != 0) return false;
+  id->volume = static_cast<std::uint64_t>(info.st_dev);
+  id->file = static_cast<std::uint64_t>(info.st_ino);
+  return true;
 }
 
 bool is_plain_file_name(const std::string& name) { return name.find('/') == std::string::npos; }
@@ -252,6 +388,7 @@ bool output_begin(const char* target, OutputFile* file) {
   if (exists && (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && access(target, W_OK) != 0))) {
     return false;
   }
+  remove_stale_temporaries(file->target);
   file->live_slot = claim_slot();
   int fd = open_unnamed(file->target);
   if (fd < 0) fd = open_named(file->target, file->live_slot, &file->temporary);
@@ -269,19 +406,21 @@ bool output_begin(const char* target, OutputFile* file) {
 }
 
 bool output_write(OutputFile* file, const char* data, std::size_t size) {
-  return write_all(fd_of(file), data, size);
+  return counted_write(file, [&] { return write_all(fd_of(file), data, size); });
 }
 
 bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = pwrite(fd_of(file), data, size, static_cast<off_t>(offset));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    data += wrote;
-    size -= static_cast<std::size_t>(wrote);
-    offset += static_cast<std::uint64_t>(wrote);
-  }
-  return true;
+  return counted_write(file, [&] {
+    while (size > 0) {
+      const ssize_t wrote = pwrite(fd_of(file), data, size, static_cast<off_t>(offset));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return false;
+      data += wrote;
+      size -= static_cast<std::size_t>(wrote);
+      offset += static_cast<std::uint64_t>(wrote);
+    }
+    return true;
+  });
 }
 
 bool output_reserve(OutputFile* file, std::uint64_t size) {
@@ -294,7 +433,8 @@ bool output_reserve(OutputFile* file, std::uint64_t size) {
   if (type != EXT4_SUPER_MAGIC && type != XFS_SUPER_MAGIC && type != BTRFS_SUPER_MAGIC) {
     return false;
   }
-  return fallocate(fd_of(file), 0, 0, static_cast<off_t>(size)) == 0;
+  return counted_write(file,
+                       [&] { return fallocate(fd_of(file), 0, 0, static_cast<off_t>(size)) == 0; });
 #else
   (void)file;
   (void)size;
@@ -303,44 +443,60 @@ bool output_reserve(OutputFile* file, std::uint64_t size) {
 }
 
 bool output_set_size(OutputFile* file, std::uint64_t size) {
-  return ftruncate(fd_of(file), static_cast<off_t>(size)) == 0;
+  return counted_write(file, [&] { return ftruncate(fd_of(file), static_cast<off_t>(size)) == 0; });
 }
 
 bool output_commit(OutputFile* file) {
   const int fd = fd_of(file);
   file->handle = -1;
   if (file->in_place) {
+    bool ok = !g_sync || fsync(fd) == 0;
+    // A table that may not be on the device is a failure, and a failure in
+    // place leaves the file empty.
+    if (!ok) empty_file(fd);
     // Complete: the handler lets it be before its descriptor can be reused.
     release_slot(file);
-    return close(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    return ok;
   }
   // The table keeps the permission bits of the one it replaces. A file
   // system that keeps none (FAT and other FUSE file systems answer ENOSYS or
   // EOPNOTSUPP) has none to keep, and the table is still replaced there.
-  if (file->replaced_mode >= 0 && fchmod(fd, static_cast<mode_t>(file->replaced_mode)) != 0 &&
-      !keeps_no_permission_bits(errno)) {
+  // Under --sync the bytes reach the device before the file has a name
+  // that a reader could take for the table.
+  if ((file->replaced_mode >= 0 && fchmod(fd, static_cast<mode_t>(file->replaced_mode)) != 0 &&
+       !keeps_no_permission_bits(errno)) ||
+      (g_sync && fsync(fd) != 0)) {
     close(fd);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
     release_slot(file);
+    file->temporary.clear();
     return false;
   }
   // Where there was nothing to replace, the unnamed file takes the target's
   // name at once: a reader sees no table or the complete one.
   if (file->temporary.empty() && !file->target_existed && link_unnamed(fd, file->target)) {
     release_slot(file);
-    if (close(fd) == 0) return true;
+    if (close(fd) == 0 && (!g_sync || sync_directory(file->target))) return true;
     unlink(file->target.c_str());  // the table just made, never an older one
     return false;
   }
   if (file->temporary.empty()) {
     // The unnamed file gets a temporary name first, since linking cannot
-    // replace an existing name; the rename below then can.
+    // replace an existing name; the rename below then can. It is locked
+    // already, so that no other run removes it.
     for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
       file->temporary = temporary_name_for(file->target, attempt);
+      if (!begin_naming()) {
+        file->temporary.clear();
+        break;
+      }
       set_live_named(file->live_slot, file->temporary);
-      if (link_unnamed(fd, file->temporary)) break;
-      clear_live(file->live_slot);
-      const bool taken = errno == EEXIST;
+      const bool linked = link_unnamed(fd, file->temporary);
+      const bool taken = !linked && errno == EEXIST;
+      if (!linked) clear_live(file->live_slot);
+      end_naming();
+      if (linked) break;
       file->temporary.clear();
       if (!taken) break;
     }
@@ -350,8 +506,16 @@ bool output_commit(OutputFile* file) {
       return false;
     }
   }
-  const bool ok = close(fd) == 0 && rename(file->temporary.c_str(), file->target.c_str()) == 0;
+  // The descriptor is closed before the rename, as a file system may report
+  // a failed write only then; a copy keeps the lock until the file has the
+  // target's name.
+  const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  bool ok = close(fd) == 0 && rename(file->temporary.c_str(), file->target.c_str()) == 0;
   if (!ok) unlink(file->temporary.c_str());
+  if (lock >= 0) close(lock);
+  // The rename reaches the device with the directory. Should that fail, the
+  // new table has its name, but a power loss could still undo it: reported.
+  if (ok && g_sync) ok = sync_directory(file->target);
   release_slot(file);
   file->temporary.clear();
   return ok;
@@ -362,8 +526,9 @@ void output_discard(OutputFile* file) {
   file->handle = -1;
   if (fd < 0) return;
   if (file->in_place) empty_file(fd);
-  close(fd);
+  // Removed while still locked, so that no other run takes it meanwhile.
   if (!file->temporary.empty()) unlink(file->temporary.c_str());
+  close(fd);
   release_slot(file);
   file->temporary.clear();
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 #include "platform/live_outputs.h"
 #include "platform/platform.h"
@@ -36,18 +37,37 @@ bool is_device_name(const std::string& name) {
          number == '\xb3';
 }
 
-// Ctrl-C, Ctrl-Break and the closing of the console window: the temporary
-// files go (they were opened for shared deletion, so they vanish when the
-// process ends), then the default handler ends the process.
+// Marks an open file for deletion when its last handle closes (which the
+// process's end does): the one way to delete a file whose handle shares no
+// deletion.
+bool delete_by_handle(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+bool empty_by_handle(HANDLE handle) {
+  FILE_END_OF_FILE_INFO end{};
+  return SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+// Ctrl-C, Ctrl-Break and the closing of the console window, on a thread of
+// their own: once no other thread is naming or renaming a temporary file,
+// none may any more (see live_outputs.h for the states); then every one
+// goes, and the default handler ends the process.
 BOOL WINAPI remove_live_output(DWORD) {
-  for (LiveOutput& live : g_live) {
+  stop_naming();
+  for (int slot = 0; slot < kLiveSlots; ++slot) {
+    LiveOutput& live = g_live[slot];
     const int kind = live.kind;
     if (kind == kLiveNamed) {
-      DeleteFileA(live.name);
+      if (live.handle == -1 || !delete_by_handle(reinterpret_cast<HANDLE>(live.handle))) {
+        DeleteFileA(live.name);
+      }
     } else if (kind == kLiveInPlace) {
-      FILE_END_OF_FILE_INFO end{};
-      SetFileInformationByHandle(reinterpret_cast<HANDLE>(live.handle), FileEndOfFileInfo, &end,
-                                 sizeof end);
+      wait_for_writes_in_place(slot);
+      empty_by_handle(reinterpret_cast<HANDLE>(live.handle));
     }
   }
   return FALSE;
@@ -64,7 +84,63 @@ std::string temporary_name_for(const std::string& target, unsigned attempt) {
 
 bool is_regular_handle(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
+bool g_sync = false;
+
+// The names in a directory ("dir\\", "dir/" or "").
+std::vector<std::string> list_directory(const std::string& directory) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (found.cFileName[0] == '.') names.emplace_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// A live run's temporary file is open without shared deletion, so that
+// deleting it fails; one that a dead run left is deleted.
+void remove_stale_temporaries(const std::string& target) {
+  const std::size_t base = target.find_last_of("/\\") + 1;  // 0 when there is no directory
+  const std::string directory = target.substr(0, base);
+  for (const std::string& name : stale_candidates(directory, target.substr(base), list_directory)) {
+    const std::string path = directory + name;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+      DeleteFileA(path.c_str());
+    }
+  }
+}
+
+// Gives the open temporary file the target's name, replacing what has it,
+// through its own handle (which a rename by name could not open, as it
+// shares no deletion).
+bool rename_by_handle(HANDLE handle, const std::string& target) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
+  if (length <= 0) return false;
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) +
+                                    static_cast<std::size_t>(length) * sizeof(WCHAR));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(static_cast<std::size_t>(length - 1) * sizeof(WCHAR));
+  if (MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, rename->FileName, length) != length) {
+    return false;
+  }
+  return SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                    static_cast<DWORD>(buffer.size())) != 0;
+}
+
 }  // namespace
+
+void set_output_sync(bool sync) { g_sync = sync; }
+
+// The console's control handler has a thread of its own; no other thread
+// takes the interruption.
+unsigned hold_interruptions() { return 0; }
+void release_interruptions(unsigned) {}
 
 void platform_init() {
   _setmode(_fileno(stdout), _O_BINARY);
@@ -122,16 +198,40 @@ bool is_plain_file_name(const std::string& name) {
   return name.find_first_of("/\\:") == std::string::npos && !is_device_name(name);
 }
 
+// Windows drops the dots and spaces that end a name ("X.txt." and "X.txt "
+// open X.txt) and ignores the case of letters.
 std::string file_name_key(const std::string& name) {
   std::string key = name;
+  while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return key;
 }
 
-// The directory ignores case, which file_name_key already accounts for; hard
-// links are rare enough on the scans' disks to be left to it too.
+bool file_identity(const char* name, bool follow_links, FileId* id) {
+  // No access asked for: the attributes and the index can be read even of
+  // a file that another process holds without sharing.
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!ok) return false;
+  id->volume = info.dwVolumeSerialNumber;
+  id->file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// The directory ignores case and the dots and spaces at the end, which
+// file_name_key accounts for; two links to one file have one identity.
 bool is_same_file(const std::string& a, const std::string& b) {
-  return file_name_key(a) == file_name_key(b);
+  if (file_name_key(a) == file_name_key(b)) return true;
+  FileId id_a;
+  FileId id_b;
+  return file_identity(a.c_str(), false, &id_a) && file_identity(b.c_str(), false, &id_b) &&
+         id_a == id_b;
 }
 
 bool output_begin(const char* target, OutputFile* file) {
@@ -145,20 +245,31 @@ bool output_begin(const char* target, OutputFile* file) {
                                FILE_ATTRIBUTE_DEVICE)) != 0) {
     return false;
   }
+  remove_stale_temporaries(file->target);
   file->live_slot = claim_slot();
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = temporary_name_for(file->target, attempt);
+    if (!begin_naming()) {
+      release_slot(file);
+      return false;
+    }
     set_live_named(file->live_slot, name);
-    const HANDLE handle =
-        CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Without shared deletion: while this handle is open no other run can
+    // delete the file, which tells it from one that a dead run left.
+    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (handle != INVALID_HANDLE_VALUE) {
+      set_live_handle(file->live_slot, reinterpret_cast<std::intptr_t>(handle));
+    } else {
+      clear_live(file->live_slot);
+    }
+    end_naming();
     if (handle != INVALID_HANDLE_VALUE) {
       file->temporary = name;
       file->handle = reinterpret_cast<std::intptr_t>(handle);
       return true;
     }
-    const DWORD error = GetLastError();
-    clear_live(file->live_slot);
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
     if (error != ERROR_ACCESS_DENIED || !exists) {
       release_slot(file);
@@ -172,70 +283,109 @@ bool output_begin(const char* target, OutputFile* file) {
     release_slot(file);
     return false;
   }
+  if (!begin_naming()) {
+    release_slot(file);
+    return false;
+  }
   const HANDLE handle = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   if (handle == INVALID_HANDLE_VALUE || !is_regular_handle(handle) ||
       !GetFileInformationByHandle(handle, &info) || info.nNumberOfLinks != 1 ||
       !SetEndOfFile(handle)) {
+    end_naming();
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     release_slot(file);
     return false;
   }
   set_live_in_place(file->live_slot, reinterpret_cast<std::intptr_t>(handle));
+  end_naming();
   file->in_place = true;
   file->handle = reinterpret_cast<std::intptr_t>(handle);
   return true;
 }
 
+namespace {
+
+// Runs a write of an in-place target counted, so that an interruption
+// empties the file only after it; false without writing once an
+// interruption has begun. Other outputs are written as they are.
+template <typename Write>
+bool counted_write(OutputFile* file, Write write) {
+  if (!file->in_place) return write();
+  if (!begin_write_in_place(file->live_slot)) return false;
+  const bool ok = write();
+  end_write_in_place(file->live_slot);
+  return ok;
+}
+
+}  // namespace
+
 bool output_write(OutputFile* file, const char* data, std::size_t size) {
-  constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
-  while (size > 0) {
-    const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
-    DWORD wrote = 0;
-    if (!WriteFile(handle_of(file), data, chunk, &wrote, nullptr) || wrote == 0) return false;
-    data += wrote;
-    size -= wrote;
-  }
-  return true;
+  return counted_write(file, [&] {
+    constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+    while (size > 0) {
+      const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
+      DWORD wrote = 0;
+      if (!WriteFile(handle_of(file), data, chunk, &wrote, nullptr) || wrote == 0) return false;
+      data += wrote;
+      size -= wrote;
+    }
+    return true;
+  });
 }
 
 bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size) {
-  constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
-  while (size > 0) {
-    const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD wrote = 0;
-    if (!WriteFile(handle_of(file), data, chunk, &wrote, &at) || wrote == 0) return false;
-    data += wrote;
-    size -= wrote;
-    offset += wrote;
-  }
-  return true;
+  return counted_write(file, [&] {
+    constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+    while (size > 0) {
+      const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      DWORD wrote = 0;
+      if (!WriteFile(handle_of(file), data, chunk, &wrote, &at) || wrote == 0) return false;
+      data += wrote;
+      size -= wrote;
+      offset += wrote;
+    }
+    return true;
+  });
 }
 
 bool output_reserve(OutputFile*, std::uint64_t) { return false; }
 
 bool output_set_size(OutputFile* file, std::uint64_t size) {
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  return SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end) != 0;
+  return counted_write(file, [&] {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    return SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end) != 0;
+  });
 }
 
 bool output_commit(OutputFile* file) {
   const HANDLE handle = handle_of(file);
   file->handle = -1;
+  // Under --sync the bytes reach the device before the file has a name
+  // that a reader could take for the table.
+  const bool flushed = !g_sync || FlushFileBuffers(handle) != 0;
   if (file->in_place) {
+    // A failure in place leaves the file empty.
+    if (!flushed) empty_by_handle(handle);
     // Complete: the handler lets it be before its handle can be reused.
     release_slot(file);
-    return CloseHandle(handle) != 0;
+    return CloseHandle(handle) != 0 && flushed;
   }
-  const bool closed = CloseHandle(handle) != 0;
-  const bool ok = closed && MoveFileExA(file->temporary.c_str(), file->target.c_str(),
-                                        MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) DeleteFileA(file->temporary.c_str());
+  // Renamed under the naming lock, so that the handler never deletes a
+  // file that has just become the table.
+  bool ok = flushed && begin_naming();
+  if (ok) {
+    ok = rename_by_handle(handle, file->target);
+    if (ok) clear_live(file->live_slot);
+    end_naming();
+  }
+  if (!ok) delete_by_handle(handle);
+  ok = CloseHandle(handle) != 0 && ok;
   release_slot(file);
   file->temporary.clear();
   return ok;
@@ -245,11 +395,11 @@ void output_discard(OutputFile* file) {
   const HANDLE handle = handle_of(file);
   file->handle = -1;
   if (file->in_place) {
-    FILE_END_OF_FILE_INFO end{};
-    SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end);
+    empty_by_handle(handle);
+  } else {
+    delete_by_handle(handle);
   }
   CloseHandle(handle);
-  if (!file->temporary.empty()) DeleteFileA(file->temporary.c_str());
   release_slot(file);
   file->temporary.clear();
 }

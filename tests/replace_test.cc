@@ -190,9 +190,6 @@ TEST(Replace, LinksNamedLikeTheTableAreReplacedNeverWrittenThrough) {
        [&](auto& dir, auto&) { EXPECT_EQ(read_file(dir / "D"), data); }},
       {"symlink to INDEX", [](auto& dir, auto&) { fs::create_symlink("INDEX", dir / "D.txt"); },
        [&](auto& dir, auto&) { EXPECT_EQ(read_file(dir / "INDEX"), index); }},
-      {"hard link to the data file",
-       [](auto& dir, auto&) { fs::create_hard_link(dir / "D", dir / "D.txt"); },
-       [&](auto& dir, auto&) { EXPECT_EQ(read_file(dir / "D"), data); }},
       {"symlink outside",
        [&](auto& dir, auto& outside) {
          write_file(outside / "victim", victim);
@@ -673,6 +670,116 @@ TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
   }
 }
+
+// A signal while the batch's worker threads are naming, writing and
+// renaming the temporary files of many tiny tables over older ones: it
+// comes once the first report line is out, while the workers are busy
+// (SIGPIPE: the reader goes then). Afterwards no temporary file is left and
+// every table is the older one or the new one, with named and with unnamed
+// temporary files.
+void expect_signals_during_all_leave_no_temporary_file(bool named_temporary) {
+  constexpr int kEntries = 6000;
+  ScratchDir dir;
+  std::vector<EntrySpec> entries;
+  const std::string data = sample_bytes(ramp(5));
+  for (int i = 1; i <= kEntries; ++i) {
+    const std::string name = "E" + std::to_string(i);
+    entries.push_back({name, 10000, 10100, 20});
+    write_file(dir.path / name, data);
+    write_file(dir.path / (name + ".txt"), kOldTable);
+  }
+  write_file(dir.path / "INDEX", index_bytes(entries));
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("signal " + std::to_string(signal_number) + ", round " + std::to_string(round));
+      int pipe_fds[2];
+      ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+      Spawn spawn;
+      spawn.args = {"--all"};
+      spawn.stdout_fd = pipe_fds[1];
+      if (named_temporary) spawn.env = unnamed_fault_env();
+      ScratchDir io;
+      const pid_t pid = start(dir.path, spawn, io.path);
+      close(pipe_fds[1]);
+      char c = 0;
+      while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') {
+      }
+      if (signal_number != SIGPIPE) {
+        kill(pid, signal_number);
+        char buffer[4096];
+        while (read(pipe_fds[0], buffer, sizeof buffer) > 0) {
+        }
+      }
+      close(pipe_fds[0]);
+      EXPECT_EQ(wait_for(pid), 128 + signal_number);
+      int old_tables = 0;
+      int new_tables = 0;
+      for (const std::string& name : list_dir(dir.path)) {
+        EXPECT_NE(name[0], '.') << "a temporary file left: " << name;
+        if (!folva_test::ends_with(name, ".txt")) continue;
+        const std::string table = read_file(dir.path / name);
+        old_tables += table == kOldTable;
+        new_tables += table == kFiveLines;
+      }
+      EXPECT_EQ(old_tables + new_tables, kEntries);
+      EXPECT_EQ(list_dir(dir.path).size(), 2u * kEntries + 1);
+    }
+  }
+}
+
+TEST(Replace, SignalsDuringAllLeaveNoTemporaryFile) {
+  expect_signals_during_all_leave_no_temporary_file(false);
+}
+
+#ifdef FOLVA_UNNAMED_FAULT
+TEST(Replace, SignalsDuringAllLeaveNoNamedTemporaryFile) {
+  expect_signals_during_all_leave_no_temporary_file(true);
+}
+#endif
+
+#ifdef FOLVA_SYNC_TRACE
+// With --sync the table reaches the device before it takes its name and
+// its directory after, with named temporary files and unnamed ones, over
+// an older table and where there was none; without --sync nothing is
+// flushed.
+TEST(Replace, SyncFlushesTheTableBeforeItsNameAndTheDirectoryAfter) {
+  struct Case {
+    bool sync;
+    bool named_temporary;
+    bool older_table;
+    std::string calls;
+  };
+  const Case cases[] = {
+      {true, false, true, "fsync file\nlink\nrename\nfsync directory\n"},
+      {true, false, false, "fsync file\nlink\nfsync directory\n"},
+      {true, true, true, "fsync file\nrename\nfsync directory\n"},
+      {true, true, false, "fsync file\nrename\nfsync directory\n"},
+      {false, false, true, "link\nrename\n"},
+      {false, true, false, "rename\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sync ? "--sync" : "no --sync") +
+                 (c.named_temporary ? ", named" : ", unnamed") +
+                 (c.older_table ? ", older table" : ", no table"));
+    ScratchDir dir;
+    ScratchDir log;
+    one_entry_catalogue(dir.path, 5);
+    if (c.older_table) write_file(dir.path / "D.txt", kOldTable);
+    Spawn spawn;
+    spawn.args = {"1"};
+    if (c.sync) spawn.args.insert(spawn.args.begin(), "--sync");
+    std::string preload = FOLVA_SYNC_TRACE;
+    if (c.named_temporary) preload += std::string(":") + FOLVA_UNNAMED_FAULT;
+    spawn.env = {{"LD_PRELOAD", preload},
+                 {"FOLVA_SYNC_LOG", (log.path / "calls").string()},
+                 asan_options_with("verify_asan_link_order=0")};
+    EXPECT_EQ(run(dir.path, spawn).status, 0);
+    EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
+    EXPECT_EQ(fs::exists(log.path / "calls") ? read_file(log.path / "calls") : "", c.calls);
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
+  }
+}
+#endif
 
 // Several runs on one entry while a reader keeps reading the table: every
 // read sees a whole table.

@@ -24,6 +24,9 @@ unsigned worker_threads() {
 unsigned start_threads(unsigned count, const std::function<void()>& work,
                        std::vector<std::thread>* threads) {
   unsigned started = 0;
+  // The workers never take an interrupting signal, so that its handler runs
+  // on a thread that is not naming or writing a table's file.
+  const unsigned held = hold_interruptions();
   for (; started < count; ++started) {
     // std::thread reports a thread the system refuses only by throwing;
     // this is the one place that it is caught, and it becomes a count.
@@ -33,6 +36,7 @@ unsigned start_threads(unsigned count, const std::function<void()>& work,
       break;
     }
   }
+  release_interruptions(held);
   return started;
 }
 

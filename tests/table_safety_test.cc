@@ -1,0 +1,205 @@
+// What a table may never do, on POSIX and on Windows alike: replace a file
+// that is INDEX or an entry's data file by another name (a link, or a name
+// that Windows reads as another), or let the temporary files of runs that
+// died pile up beside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using folva_test::index_bytes;
+using folva_test::list_dir;
+using folva_test::ramp;
+using folva_test::read_file;
+using folva_test::run_with_args;
+using folva_test::sample_bytes;
+using folva_test::ScratchDir;
+using folva_test::write_file;
+
+namespace {
+
+#ifdef _WIN32
+const char kEol[] = "\r\n";
+#else
+const char kEol[] = "\n";
+#endif
+
+const std::string kOldTable = "an older table\r\n";
+const std::string kFiveLines =
+    " 10.00\t     0\r\n 10.02\t     5\r\n 10.04\t    21\r\n 10.06\t    48\r\n 10.08\t    86\r\n";
+
+// A catalogue whose first entry's table would be a catalogue file by another
+// name: converting entry 1 is refused and every file keeps its bytes.
+struct CatalogueFileCase {
+  const char* what;
+  std::vector<std::string> names;  // the entries' data names
+  std::string table;               // entry 1's table, which must not be written
+  std::function<void(const fs::path& dir)> arrange;
+  bool read_only_directory = false;
+};
+
+TEST(TableSafety, ATableThatIsACatalogueFileByAnotherNameIsRefused) {
+  const std::string data = sample_bytes(ramp(5));
+  const std::string other = sample_bytes(ramp(7));
+  const CatalogueFileCase cases[] = {
+      {"the table a hard link to the entry's own data file",
+       {"A"},
+       "A.txt",
+       [](auto& dir) { fs::create_hard_link(dir / "A", dir / "A.txt"); }},
+      {"the table a hard link to INDEX",
+       {"A"},
+       "A.txt",
+       [](auto& dir) { fs::create_hard_link(dir / "INDEX", dir / "A.txt"); }},
+      {"the table a hard link to another entry's data",
+       {"A", "B"},
+       "A.txt",
+       [](auto& dir) { fs::create_hard_link(dir / "B", dir / "A.txt"); }},
+#ifndef _WIN32
+      {"another entry's data a symbolic link to the table",
+       {"A", "B"},
+       "A.txt",
+       [&](auto& dir) {
+         fs::remove(dir / "B");
+         write_file(dir / "A.txt", other);
+         fs::create_symlink("A.txt", dir / "B");
+       }},
+      {"the entry's own data a symbolic link to the table, in place",
+       {"A"},
+       "A.txt",
+       [&](auto& dir) {
+         fs::remove(dir / "A");
+         write_file(dir / "A.txt", data);
+         fs::create_symlink("A.txt", dir / "A");
+       },
+       true},
+#else
+      // Windows drops the dots and spaces that end a name and ignores case:
+      // X.txt. and x.TXT. are the file X.txt.
+      {"another entry's data named with a dot at its end",
+       {"X", "X.txt."},
+       "X.txt",
+       [&](auto& dir) { write_file(dir / "X.txt", other); }},
+      {"another entry's data named with a dot at its end, but for case",
+       {"X", "x.TXT.."},
+       "X.txt",
+       [&](auto& dir) { write_file(dir / "X.txt", other); }},
+#endif
+  };
+  for (const CatalogueFileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::vector<folva_test::EntrySpec> entries;
+    for (const std::string& name : c.names) {
+      entries.push_back({name, 10000, 10100, 20});
+      if (name.back() != '.') write_file(dir.path / name, name == "A" ? data : other);
+    }
+    write_file(dir.path / "INDEX", index_bytes(entries));
+    c.arrange(dir.path);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& name : list_dir(dir.path)) {
+      before.emplace_back(name, read_file(dir.path / name));
+    }
+#ifndef _WIN32
+    if (c.read_only_directory) {
+      ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    }
+#endif
+    const auto result = run_with_args(dir.path, {"1"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(folva_test::ends_with(result.err, "Error: The file '" + c.table +
+                                                      "' is listed in 'INDEX' and is not "
+                                                      "overwritten" +
+                                                      kEol))
+        << result.err;
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const std::string& name : list_dir(dir.path)) {
+      after.emplace_back(name, read_file(dir.path / name));
+    }
+    EXPECT_EQ(after, before);
+  }
+}
+
+// A file of the name a temporary file of D.txt gets, and whether a process
+// holds it as a live run holds its own.
+struct LeftFile {
+  std::string name;
+  bool held;
+  bool removed;  // by the next run that writes D.txt
+};
+
+#ifdef _WIN32
+// A live run's hold: a handle that shares no deletion.
+struct Hold {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  explicit Hold(const fs::path& path)
+      : handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~Hold() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  bool ok() const { return handle != INVALID_HANDLE_VALUE; }
+};
+#else
+// A live run's hold: the lock on the file.
+struct Hold {
+  int fd = -1;
+  explicit Hold(const fs::path& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~Hold() {
+    if (fd >= 0) close(fd);
+  }
+  bool ok() const { return fd >= 0; }
+};
+#endif
+
+// What a run killed while it wrote D.txt leaves (a temporary file that no
+// process holds) goes with the next run that writes D.txt, over an older
+// table or none; one that a live run holds stays, and so do files that
+// only look like one (another table's, or a name of the user's).
+TEST(TableSafety, TemporaryFilesOfDeadRunsGoWithTheNextRun) {
+  const LeftFile files[] = {
+      {".D.txt.0abcd1", false, true},  {".D.txt.9zz0z2", false, true},
+      {".D.txt.1abcd2", true, false},  {".E.txt.0abcd1", false, false},
+      {".D.txt.backup", false, false}, {".D.txt.0abcd12", false, false},
+      {"D.txt.0abcd1", false, false},
+  };
+  for (const bool older_table : {false, true}) {
+    SCOPED_TRACE(older_table ? "over an older table" : "no older table");
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index_bytes({{"D", 10000, 10100, 20}}));
+    write_file(dir.path / "D", sample_bytes(ramp(5)));
+    if (older_table) write_file(dir.path / "D.txt", kOldTable);
+    std::vector<std::string> expected = {"D", "D.txt", "INDEX"};
+    for (const LeftFile& file : files) {
+      write_file(dir.path / file.name, " 10.00\t     0\r\n 10.0");
+      if (!file.removed) expected.push_back(file.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    const Hold hold(dir.path / ".D.txt.1abcd2");
+    ASSERT_TRUE(hold.ok());
+    const auto result = run_with_args(dir.path, {"1"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
+    EXPECT_EQ(list_dir(dir.path), expected);
+  }
+}
+
+}  // namespace
