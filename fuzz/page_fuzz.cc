@@ -8,7 +8,12 @@
 //   one line "INDEX.html: N entries, M plotted", N and M as a model of the
 //   entries predicts, and the directory holds what it held and the page;
 // - the page is well-formed XML of printable ASCII, never holds "<script",
-//   has one section per entry and one SVG per plot, each under 40 KB;
+//   has one section per entry, each under 40 KB, and one thumbnail and two
+//   views (linear and square root) per plot;
+// - every link resolves: "#x" to an id of the page, a table link to a file
+//   in the directory;
+// - the overview counts the entries shown and plotted as the model does,
+//   and the failed and empty ones add up, each failed one linked;
 // - status 1 comes with one "Error: " line about INDEX and leaves the
 //   directory as it was;
 // - nothing outside the scratch directory is touched.
@@ -30,6 +35,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 #include "tests/harness.h"
+#include "tests/page_check.h"
 #include "tests/xml_check.h"
 #include "util/messages.h"
 #include "view/page.h"
@@ -44,8 +50,8 @@ namespace {
 constexpr std::size_t kMostDataFiles = 8;
 constexpr std::size_t kMostPicked = 16;
 
-// The largest SVG a plot may take.
-constexpr std::size_t kMostSvgBytes = 40000;
+// The largest section an entry may take.
+constexpr std::size_t kMostSectionBytes = 40000;
 
 bool writable_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name != "INDEX" &&
@@ -166,13 +172,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   check(lower.find("<script") == std::string::npos, "the page holds \"<script\"");
   check(folva_test::count_of(html, "<section") == shown, "not one section per entry");
-  check(folva_test::count_of(html, "<svg") == plots, "not one SVG per plot");
-  for (std::size_t at = html.find("<svg"); at != std::string::npos;
-       at = html.find("<svg", at + 1)) {
-    const std::size_t end = html.find("</svg>", at);
-    check(end != std::string::npos && end - at < kMostSvgBytes, "an SVG is too large",
+  const folva_test::PageFacts facts = folva_test::read_page_facts(html);
+  check(facts.thumbnails == plots && facts.linear_views == plots && facts.root_views == plots,
+        "not one thumbnail and two views per plot");
+  for (std::size_t at = html.find("<section"); at != std::string::npos;
+       at = html.find("<section", at + 1)) {
+    const std::size_t end = html.find("</section>", at);
+    check(end != std::string::npos && end - at < kMostSectionBytes, "a section is too large",
           std::to_string(end - at));
   }
+  std::set<std::string> files;
+  for (const auto& file : after) files.insert(file.first);
+  const std::string unresolved = folva_test::unresolved_links(facts, files);
+  check(unresolved.empty(), "a link does not resolve", unresolved);
+  // The failed entries are those the counts line lists; the rest of those
+  // not plotted have no lines.
+  const std::size_t failed = folva_test::count_of(html, "<a class=\"failed\"");
+  check(plots + failed <= shown, "more entries failed than were shown", facts.summary);
+  std::string counts = folva_test::expected_counts(shown, index.entries, plots, failed);
+  const std::size_t empty = shown - plots - failed;
+  std::string tail = facts.summary.substr(std::min(counts.size(), facts.summary.size()));
+  check(facts.summary.rfind(counts, 0) == 0, "the overview's counts differ",
+        "expected " + counts + "\ngot " + facts.summary);
+  check(empty == 0 ? tail.find("with no lines") == std::string::npos
+                   : tail.find("; " + std::to_string(empty) + " with no lines to draw.") !=
+                         std::string::npos,
+        "the overview's count of entries without lines differs", facts.summary);
   DirSnapshot with_page = before;
   with_page[folva::kPageFileName] = html;
   check(after == with_page, "the page mode changed more than the page",

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "convert/line_format.h"
 #include "convert/samples.h"
 #include "tests/harness.h"
+#include "tests/page_check.h"
 #include "tests/xml_check.h"
 #include "util/messages.h"
 #include "view/plot.h"
@@ -284,6 +289,8 @@ void expect_safe_page(const std::string& html) {
   EXPECT_EQ(lower.find("<script"), std::string::npos);
 }
 
+bool refuse(void*, const char*, std::size_t) { return false; }
+
 // A sink that keeps the page and the size of every chunk.
 struct Collected {
   std::string page;
@@ -297,8 +304,196 @@ bool collect(void* context, const char* data, std::size_t size) {
   return true;
 }
 
-// A scan whose every column swings from 0 to the top: the largest SVG.
-Decimation worst_case_plot() {
+// The vertices of a path of the commands the scan's line uses (M once,
+// then h, v and l, relative), in absolute device units; false when it holds
+// anything else, a fraction among them.
+bool path_vertices(const std::string& d, std::vector<std::pair<long, long>>* vertices) {
+  std::size_t at = 0;
+  long x = 0;
+  long y = 0;
+  const auto number = [&d, &at](long* value) {
+    while (at < d.size() && d[at] == ' ') ++at;
+    char* end = nullptr;
+    *value = std::strtol(d.c_str() + at, &end, 10);
+    const std::size_t used = static_cast<std::size_t>(end - (d.c_str() + at));
+    at += used;
+    return used > 0 && (at == d.size() || d[at] != '.');
+  };
+  while (at < d.size()) {
+    const char command = d[at++];
+    long a = 0;
+    long b = 0;
+    if (command == 'M' && vertices->empty()) {
+      if (!number(&x) || !number(&y)) return false;
+    } else if (command == 'h') {
+      if (!number(&a)) return false;
+      x += a;
+    } else if (command == 'v') {
+      if (!number(&a)) return false;
+      y += a;
+    } else if (command == 'l') {
+      if (!number(&a) || !number(&b)) return false;
+      x += a;
+      y += b;
+    } else {
+      return false;
+    }
+    vertices->emplace_back(x, y);
+  }
+  return true;
+}
+
+// A scan of random columns, some empty: the line visits each column's
+// lowest and highest row, in whole device units, and nothing else.
+TEST(Svg, TheLineVisitsEveryColumnsExtremes) {
+  std::uint64_t state = 99;
+  const auto next = [&state]() {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  for (const folva::PlotScale scale : {folva::PlotScale::kLinear, folva::PlotScale::kSquareRoot}) {
+    Decimation plot;
+    folva::start_decimation(0, 100000, folva::kPlotColumns, &plot);
+    for (std::uint64_t h = 0; h < 100000; h += 1 + next() % 150) {
+      folva::add_point(&plot, h, next() % 16776705);
+    }
+    const folva::IntensityAxis axis = folva::intensity_axis(plot.maximum, scale);
+    std::vector<std::pair<long, long>> vertices;
+    ASSERT_TRUE(path_vertices(folva::scan_path_data(plot, axis, 300), &vertices));
+    // Each column's rows once, the columns from left to right.
+    std::map<long, std::set<long>> expected;
+    std::size_t count = 0;
+    for (std::size_t c = 0; c < plot.columns.size(); ++c) {
+      const PlotColumn& column = plot.columns[c];
+      if (column.low > column.high) continue;
+      for (const std::uint32_t v : {column.low, column.high}) {
+        expected[static_cast<long>(c)].insert(300 - std::lround(folva::axis_share(axis, v) * 300));
+      }
+      count += expected[static_cast<long>(c)].size();
+    }
+    std::map<long, std::set<long>> seen;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      seen[vertices[i].first].insert(vertices[i].second);
+      if (i > 0) {
+        EXPECT_LE(vertices[i - 1].first, vertices[i].first);
+      }
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(vertices.size(), count);
+  }
+}
+
+TEST(Svg, AxesLeaveHeadroomAndTheRootScaleIsTheSample) {
+  for (const std::uint32_t maximum : {1u, 3u, 1000u, 16776704u}) {
+    const folva::IntensityAxis linear = folva::intensity_axis(maximum, folva::PlotScale::kLinear);
+    const folva::IntensityAxis root = folva::intensity_axis(maximum, folva::PlotScale::kSquareRoot);
+    EXPECT_NEAR(folva::axis_share(linear, maximum), 1 / 1.05, 1e-12);
+    EXPECT_NEAR(folva::axis_share(root, maximum), 1 / 1.05, 1e-12);
+    EXPECT_EQ(folva::axis_share(linear, 0), 0.0);
+    EXPECT_EQ(folva::axis_share(root, 0), 0.0);
+  }
+  // On the square-root scale a sample's intensity stands at s/16: twice
+  // the sample, twice the height.
+  const folva::IntensityAxis root =
+      folva::intensity_axis(folva::line_intensity(65535), folva::PlotScale::kSquareRoot);
+  EXPECT_NEAR(folva::axis_share(root, 4096.0 * 4096.0) / folva::axis_share(root, 2048.0 * 2048.0),
+              2.0, 1e-12);
+  for (std::uint64_t n : {0u, 1u, 2u, 3u, 4095u, 4096u, 65535u}) {
+    EXPECT_EQ(folva::square_root(static_cast<double>(n * n)), static_cast<double>(n));
+  }
+  EXPECT_NEAR(folva::square_root(2.0), 1.4142135623730951, 1e-15);
+  EXPECT_NEAR(folva::square_root(0.25), 0.5, 1e-15);
+  EXPECT_EQ(folva::square_root(-1.0), 0.0);
+}
+
+TEST(Svg, RootTicksAreSquaresOfRoundRoots) {
+  const struct {
+    double top;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {4300, {"0", "1000000", "4000000", "9000000", "16000000"}},
+      {1.8, {"0.00", "0.25", "1.00", "2.25"}},
+      {105, {"0", "400", "1600", "3600", "6400", "10000"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> labels;
+    for (const Tick& tick : folva::choose_square_ticks(c.top, 5)) {
+      labels.push_back(tick.label);
+      EXPECT_EQ(tick.value, std::strtod(tick.label.c_str(), nullptr));
+    }
+    EXPECT_EQ(labels, c.labels) << c.top;
+  }
+}
+
+TEST(Svg, ThumbnailsMergeColumnsExactly) {
+  // Decimating at 125 columns directly gives what merging 8 of 1000 gives.
+  Decimation fine;
+  Decimation coarse;
+  folva::start_decimation(1234, 98765, folva::kPlotColumns, &fine);
+  folva::start_decimation(1234, 98765, folva::kPlotColumns / 8, &coarse);
+  std::uint32_t v = 7;
+  for (std::uint64_t h = 1234; h <= 98765; h += 3) {
+    v = v * 1103515245u + 12345u;
+    folva::add_point(&fine, h, v >> 8);
+    folva::add_point(&coarse, h, v >> 8);
+  }
+  const Decimation merged = folva::merged_columns(fine, 8);
+  EXPECT_EQ(column_pairs(merged), column_pairs(coarse));
+  EXPECT_EQ(merged.maximum, coarse.maximum);
+  EXPECT_EQ(merged.points, coarse.points);
+}
+
+folva::PageEntry page_entry(int number, const std::string& name) {
+  folva::PageEntry entry;
+  entry.number = number;
+  entry.name = name;
+  entry.start_thousandths = 10000;
+  entry.end_thousandths = 20010000;
+  entry.step_thousandths = 1;
+  entry.start = 10;
+  entry.end = 20010;
+  entry.lines = 20000000;
+  entry.state = "ok";
+  entry.table = folva::page_table_name(name);
+  return entry;
+}
+
+// A scan of `points` points as an instrument gives it: 3 to 8 sharp peaks
+// over a decaying background with counting noise, over the abscissas of
+// page_entry (10 points a hundredth).
+Decimation realistic_plot(std::uint64_t points, std::uint32_t seed) {
+  const double n = static_cast<double>(points);
+  std::uint64_t state = seed;
+  const auto next = [&state]() {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  const int peaks = 3 + static_cast<int>(next() * 6);
+  std::vector<std::array<double, 3>> shape;  // position, height, width (in points)
+  for (int k = 0; k < peaks; ++k) {
+    shape.push_back({next() * n, 500 + next() * 60000, n * (0.0005 + next() * 0.002)});
+  }
+  Decimation plot;
+  folva::start_decimation(1000, 1000 + points / 10, folva::kPlotColumns, &plot);
+  for (std::uint64_t i = 0; i < points; ++i) {
+    const double t = static_cast<double>(i);
+    double counts = 300 * std::exp(-3 * t / n) + 40;
+    for (const auto& p : shape) {
+      const double u = (t - p[0]) / p[2];
+      if (u > -30 && u < 30) counts += p[1] / (1 + u * u);
+    }
+    // Counting noise of about the square root of the counts.
+    counts += (next() + next() + next() - 1.5) * 2 * std::sqrt(counts);
+    const double sample = 16 * std::sqrt(counts < 0 ? 0 : counts);
+    folva::add_point(
+        &plot, 1000 + i / 10,
+        folva::line_intensity(static_cast<std::uint16_t>(sample > 65535 ? 65535 : sample)));
+  }
+  return plot;
+}
+
+// A scan whose every column swings from 0 to the top.
+Decimation swinging_plot() {
   Decimation plot;
   folva::start_decimation(0, 2000000000, folva::kPlotColumns, &plot);
   for (std::uint64_t h = 0; h < 2000000000; h += 100000) {
@@ -308,36 +503,71 @@ Decimation worst_case_plot() {
   return plot;
 }
 
-folva::PageEntry page_entry(int number, const std::string& name, const Decimation* plot) {
-  folva::PageEntry entry;
-  entry.number = number;
-  entry.name = name;
-  entry.start_thousandths = 0;
-  entry.end_thousandths = 20000000;
-  entry.step_thousandths = 1;
-  entry.start = 0;
-  entry.end = 20000;
-  entry.lines = 20000000;
-  entry.state = "ok";
-  entry.plot = plot;
-  return entry;
+// Both views, the thumbnail and the facts of a 20-million-point scan: under
+// 20 KB, about what one plot took before; even a scan that swings across
+// the whole axis in every column stays under 32 KB.
+TEST(PageSize, AnEntryStaysSmallHoweverLongItsScan) {
+  const Decimation plot = realistic_plot(20000000, 1);
+  ASSERT_EQ(plot.points, 20000000u);
+  const folva::PageEntry entry = page_entry(1, "S20M");
+  const std::size_t size =
+      folva::page_section(entry, &plot).size() + folva::page_thumbnail(entry, &plot).size();
+  EXPECT_LT(size, 20000u);
+  std::printf("a 20-million-point entry: %zu bytes, section and thumbnail\n", size);
+
+  const Decimation swinging = swinging_plot();
+  EXPECT_LT(
+      folva::page_section(entry, &swinging).size() + folva::page_thumbnail(entry, &swinging).size(),
+      32000u);
 }
 
-TEST(Page, HostileNamesAndMessagesStayText) {
-  const Decimation plot = worst_case_plot();
+// 300 scans of 2000 to 50000 points, two of them failed: under 6 MB, in
+// chunks, and the links all lead somewhere.
+TEST(PageSize, ThreeHundredEntriesStayUnderSixMegabytes) {
+  std::vector<folva::PageEntry> entries;
+  std::vector<Decimation> plots(300);
+  std::vector<const Decimation*> drawn;
+  for (int i = 1; i <= 300; ++i) {
+    entries.push_back(page_entry(i, "SCAN" + std::to_string(i)));
+    if (i == 17 || i == 250) {
+      entries.back().state = "missing";
+      entries.back().message = "Error: Could not open the file 'SCAN" + std::to_string(i) + "'";
+      drawn.push_back(nullptr);
+    } else {
+      plots[static_cast<std::size_t>(i) - 1] =
+          realistic_plot(2000 + static_cast<std::uint64_t>(i) * 160, static_cast<std::uint32_t>(i));
+      drawn.push_back(&plots[static_cast<std::size_t>(i) - 1]);
+    }
+  }
   Collected out;
   folva::PageWriter page;
   page.sink = {collect, &out};
-  folva::begin_page(&page, "scans <&>\"'\x7f", 3, 9);
-  folva::write_page_entry(&page, page_entry(1, "<script>", &plot));
-  folva::PageEntry lost = page_entry(2, "&\"'\x01\x1b<", nullptr);
+  ASSERT_TRUE(folva::write_page_text(&page, "big", 300, entries, drawn));
+  EXPECT_LT(out.page.size(), 6000000u);
+  std::printf("a page of 300 entries: %zu bytes\n", out.page.size());
+  EXPECT_LT(*std::max_element(out.chunks.begin(), out.chunks.end()), folva::kPageChunkSize + 40000);
+  EXPECT_EQ(std::count(out.chunks.begin(), out.chunks.end(), 0u), 0);
+  expect_safe_page(out.page);
+  const folva_test::PageFacts facts = folva_test::read_page_facts(out.page);
+  EXPECT_EQ(folva_test::unresolved_links(facts, {}), "");
+  EXPECT_EQ(facts.thumbnails, 298u);
+  EXPECT_EQ(facts.summary,
+            folva_test::expected_counts(300, 300, 298, 2) + ": 17 SCAN17, 250 SCAN250.");
+}
+
+TEST(Page, HostileNamesAndMessagesStayText) {
+  const Decimation plot = swinging_plot();
+  folva::PageEntry markup = page_entry(1, "<script>");
+  folva::PageEntry lost = page_entry(2, "&\"'\x01\x1b<");
   lost.state = "missing";
   lost.message = "Error: Could not open the file '&\"'\x01\x1b<'";
-  folva::write_page_entry(&page, lost);
-  folva::PageEntry empty = page_entry(3, "EMPTY", nullptr);
+  folva::PageEntry empty = page_entry(3, "EMPTY");
   empty.lines = 0;
-  folva::write_page_entry(&page, empty);
-  ASSERT_TRUE(folva::end_page(&page));
+  Collected out;
+  folva::PageWriter page;
+  page.sink = {collect, &out};
+  ASSERT_TRUE(folva::write_page_text(&page, "scans <&>\"'\x7f", 9, {markup, lost, empty},
+                                     {&plot, nullptr, nullptr}));
 
   const std::string& html = out.page;
   expect_safe_page(html);
@@ -348,35 +578,42 @@ TEST(Page, HostileNamesAndMessagesStayText) {
   EXPECT_NE(html.find("<p class=\"problem\">Error: Could not open the file "
                       "&#39;&amp;&quot;&#39;\\x01\\x1b&lt;&#39;</p>"),
             std::string::npos);
-  EXPECT_NE(html.find("<td>0.000</td><td>20000.000</td><td>0.001</td><td>20000000</td>"),
+  EXPECT_NE(html.find("<td>10.000</td><td>20010.000</td><td>0.001</td><td>20000000</td>"),
             std::string::npos);
-  EXPECT_EQ(std::count(out.chunks.begin(), out.chunks.end(), 0u), 0);
-
-  // One SVG, and it stays small although every column holds a full swing.
-  const std::size_t svg = html.find("<svg");
-  ASSERT_NE(svg, std::string::npos);
-  EXPECT_EQ(html.find("<svg", svg + 1), std::string::npos);
-  const std::size_t svg_end = html.find("</svg>");
-  EXPECT_LT(svg_end - svg, 40000u);
-  EXPECT_NE(html.find("5000000</text>"), std::string::npos);  // an intensity tick
+  // No table was there: the names stand bare.
+  EXPECT_NE(html.find("Table: &lt;script&gt;.txt</span>"), std::string::npos);
+  const folva_test::PageFacts facts = folva_test::read_page_facts(html);
+  EXPECT_EQ(facts.summary, folva_test::expected_counts(3, 9, 1, 1) +
+                               ": 2 &\"'\\x01\\x1b<; 1 with no lines to draw.");
+  EXPECT_EQ(folva_test::unresolved_links(facts, {}), "");
+  EXPECT_TRUE(facts.file_links.empty());
+  EXPECT_EQ(facts.thumbnails, 1u);
+  EXPECT_EQ(facts.linear_views, 1u);
+  EXPECT_EQ(facts.root_views, 1u);
+  EXPECT_NE(html.find(">16000000</span>"), std::string::npos);  // a tick of each view
+  EXPECT_NE(html.find(">15000000</span>"), std::string::npos);
 }
 
-TEST(Page, ALongCatalogueIsWrittenInChunks) {
-  const Decimation plot = worst_case_plot();
-  Collected out;
-  folva::PageWriter page;
-  page.sink = {collect, &out};
-  folva::begin_page(&page, "big", 100, 100);
-  for (int i = 1; i <= 100; ++i) folva::write_page_entry(&page, page_entry(i, "S", &plot));
-  ASSERT_TRUE(folva::end_page(&page));
-  EXPECT_GT(out.page.size(), 2000000u);
-  EXPECT_GT(out.chunks.size(), 20u);
-  EXPECT_LT(*std::max_element(out.chunks.begin(), out.chunks.end()), folva::kPageChunkSize + 40000);
-  expect_safe_page(out.page);
-  EXPECT_EQ(std::count(out.chunks.begin(), out.chunks.end(), 0u), 0);
+TEST(Page, TheTableIsLinkedWhenItExists) {
+  Decimation plot;
+  folva::start_decimation(1000, 2000, folva::kPlotColumns, &plot);
+  folva::add_point(&plot, 1500, 7);
+  const struct {
+    std::string name;
+    std::string link;
+  } cases[] = {
+      {"GOOD", "<a href=\"./GOOD.txt\">GOOD.txt</a>"},
+      {"a b#?%&<", "<a href=\"./a%20b%23%3F%25%26%3C.txt\">a b#?%&amp;&lt;.txt</a>"},
+      {"x:y", "<a href=\"./x%3Ay.txt\">x:y.txt</a>"},
+  };
+  for (const auto& c : cases) {
+    folva::PageEntry entry = page_entry(4, c.name);
+    entry.table_exists = true;
+    const std::string section = folva::page_section(entry, &plot);
+    EXPECT_NE(section.find("Table: " + c.link), std::string::npos) << section;
+    EXPECT_NE(section.find("<a href=\"#overview\">"), std::string::npos);
+  }
 }
-
-bool refuse(void*, const char*, std::size_t) { return false; }
 
 // The abscissa axis spans the printed abscissas that the columns cover: in
 // a narrow range (0.001 to 0.010, printed 0.00 to 0.01) a tick stands over
@@ -387,37 +624,23 @@ TEST(Page, TheAbscissaAxisSpansThePrintedAbscissas) {
                           folva::kPlotColumns, &plot);
   folva::add_point(&plot, 0, 100);
   folva::add_point(&plot, 1, 200);
-  folva::PageEntry entry = page_entry(1, "NARROW", &plot);
+  folva::PageEntry entry = page_entry(1, "NARROW");
   entry.start_thousandths = 1;
   entry.end_thousandths = 10;
   entry.start = 0.001;
   entry.end = 0.010;
   entry.lines = 9;
-  Collected out;
-  folva::PageWriter page;
-  page.sink = {collect, &out};
-  folva::begin_page(&page, "scans", 1, 1);
-  folva::write_page_entry(&page, entry);
-  ASSERT_TRUE(folva::end_page(&page));
-  const std::string& html = out.page;
-  // The x of the label `text`, or -1 when there is none.
-  auto label_x = [&html](const std::string& text) {
-    const std::size_t at = html.find("\">" + text + "</text>");
-    if (at == std::string::npos) return -1.0;
-    return std::strtod(html.c_str() + html.rfind("<text x=\"", at) + 9, nullptr);
-  };
-  const std::size_t points = html.find("points=\"");
-  ASSERT_NE(points, std::string::npos);
-  const double first_x = std::strtod(html.c_str() + points + 8, nullptr);
-  EXPECT_EQ(label_x("0.000"), first_x);  // the first point prints 0.00
-  EXPECT_EQ(label_x("0.010"), first_x + static_cast<double>(folva::kPlotColumns));
+  const std::string html = folva::page_section(entry, &plot);
+  EXPECT_NE(html.find("<span style=\"left:0.0%\">0.000</span>"), std::string::npos);
+  EXPECT_NE(html.find("<span style=\"left:100.0%\">0.010</span>"), std::string::npos);
+  EXPECT_NE(html.find("class=\"scan\" d=\"M0 "), std::string::npos);  // the first point
+  EXPECT_NE(html.find("l999"), std::string::npos) << html;            // the last
 }
 
 TEST(Page, AFailedWriteIsReported) {
   folva::PageWriter page;
   page.sink = {refuse, nullptr};
-  folva::begin_page(&page, "x", 1, 1);
-  EXPECT_FALSE(folva::end_page(&page));
+  EXPECT_FALSE(folva::write_page_text(&page, "x", 0, {}, {}));
 }
 
 // The page mode run in a scratch directory: the working directory is
@@ -487,7 +710,7 @@ TEST(PageMode, EveryEntryWithItsPlotOrItsReason) {
   EXPECT_EQ(run.err, "");
   const std::string html = folva_test::read_file(dir.path / "INDEX.html");
   expect_safe_page(html);
-  EXPECT_EQ(folva_test::count_of(html, "<svg"), 2u);
+  EXPECT_EQ(folva_test::read_page_facts(html).thumbnails, 2u);
   EXPECT_NE(html.find("<title>run &lt;1&gt;: 7 entries</title>"), std::string::npos);
   EXPECT_NE(html.find("Error: Could not open the file &#39;LOST&#39;</p>"), std::string::npos);
   EXPECT_NE(html.find("Error: The file &#39;SHORT&#39; holds 999 samples, fewer than the 1000 "
@@ -503,13 +726,103 @@ TEST(PageMode, EveryEntryWithItsPlotOrItsReason) {
   // The facts as --list prints them, from the stored thousandths.
   EXPECT_NE(html.find("<td>0.005</td><td>50.005</td><td>0.005</td><td>10000</td><td>ok</td>"),
             std::string::npos);
-  // The single-sample peak reaches the top of its axis: the intensity axis
-  // ends at it, and the highest vertex of the polyline stands at the top.
-  EXPECT_NE(html.find("intensity from 0 to " + std::to_string(folva::line_intensity(60000))),
-            std::string::npos);
-  EXPECT_NE(html.find(",12.0 "), std::string::npos);
+  // The single-sample peak keeps its height, 5 % below the top of its
+  // axis (row 14 of 300), and the plot's label says where it stands.
+  const std::string largest = std::to_string(folva::line_intensity(60000));
+  EXPECT_NE(html.find("intensity on a linear scale from 0 to " + largest +
+                      " against abscissa from 0.005 to 50.005; the largest, " + largest +
+                      ", between abscissa 33.91 and 33.95\""),
+            std::string::npos)
+      << html.substr(html.find("aria-label", html.find("id=\"entry-7\"")), 200);
+  const std::size_t peak = html.find("<path class=\"scan\" d=\"", html.find("id=\"entry-7\""));
+  std::vector<std::pair<long, long>> vertices;
+  ASSERT_TRUE(
+      path_vertices(html.substr(peak + 22, html.find('"', peak + 22) - peak - 22), &vertices));
+  long top = 300;
+  for (const auto& vertex : vertices) top = std::min(top, vertex.second);
+  EXPECT_EQ(top, 14);
   EXPECT_EQ(folva_test::list_dir(dir.path),
             (std::vector<std::string>{"GOOD", "INDEX", "INDEX.html", "PEAK", "SHORT", "ZERO"}));
+}
+
+// The page's structure on catalogues of every kind: the overview's counts,
+// a thumbnail and two views for each plot, links that all lead to an id of
+// the page or to a table that is there, and markup that stays markup.
+TEST(PageMode, TheOverviewAndTheLinksHoldOnEveryCatalogue) {
+  using folva_test::EntrySpec;
+  const std::string ramp = folva_test::sample_bytes(folva_test::ramp(5000));
+  const struct {
+    const char* what;
+    std::vector<EntrySpec> entries;
+    std::vector<std::string> data;    // data files written, with `ramp`
+    std::vector<std::string> tables;  // tables already there
+    std::size_t plotted;
+    std::string failed;  // the overview's list of failed entries
+  } cases[] = {
+      {"every entry plotted",
+       {{"A", 10000, 20000, 10}, {"B", 0, 5000, 1}, {"C", 100, 200, 25}},
+       {"A", "B", "C"},
+       {"A.txt", "C.txt"},
+       3,
+       "."},
+      {"some failing",
+       {{"A", 10000, 20000, 10}, {"LOST", 0, 100, 10}, {"SHORT", 0, 6000, 1}, {"Z", 0, 10, 0}},
+       {"A", "SHORT", "Z"},
+       {"LOST.txt"},
+       1,
+       ": 2 LOST, 3 SHORT, 4 Z."},
+      {"one entry", {{"ONE", 0, 100, 1}}, {"ONE"}, {}, 1, "."},
+      {"0 and 1 points",
+       {{"NONE", 500, 500, 10}, {"SINGLE", 500, 501, 10}},
+       {"NONE", "SINGLE"},
+       {},
+       1,
+       "; 1 with no lines to draw."},
+      {"hostile names",
+       {{"<b>&", 0, 100, 10},
+        {"a%#?&", 0, 100, 10},
+        {std::string("\"'\x01\\<>\x7f ", 8), 0, 10, 1}},
+       {"a%#?&"},
+       {"a%#?&.txt"},
+       1,
+       ": 1 <b>&, 3 \"'\\x01\\x5c<>\\x7f."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folva_test::ScratchDir dir;
+    folva_test::write_file(dir.path / "INDEX", folva_test::index_bytes(c.entries));
+    for (const std::string& name : c.data) folva_test::write_file(dir.path / name, ramp);
+    for (const std::string& name : c.tables) folva_test::write_file(dir.path / name, "table");
+    const PageRun run = write_page_in(dir.path, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "INDEX.html: " + std::to_string(c.entries.size()) + " entries, " +
+                           std::to_string(c.plotted) + " plotted" + folva::kLineEnd);
+    const std::string html = folva_test::read_file(dir.path / "INDEX.html");
+    expect_safe_page(html);
+    const folva_test::PageFacts facts = folva_test::read_page_facts(html);
+    const std::size_t failed = folva_test::count_of(c.failed, ", ") + (c.failed[0] == ':');
+    EXPECT_EQ(facts.summary,
+              folva_test::expected_counts(c.entries.size(), static_cast<long>(c.entries.size()),
+                                          c.plotted, failed) +
+                  c.failed);
+    EXPECT_EQ(facts.sections, c.entries.size());
+    EXPECT_EQ(facts.thumbnails, c.plotted);
+    EXPECT_EQ(facts.linear_views, c.plotted);
+    EXPECT_EQ(facts.root_views, c.plotted);
+    const std::vector<std::string> listed = folva_test::list_dir(dir.path);
+    EXPECT_EQ(folva_test::unresolved_links(facts, {listed.begin(), listed.end()}), "");
+    // Every table that is there is linked, from its own section.
+    EXPECT_EQ(facts.file_links.size(), c.tables.size());
+    // Each section is reached from its thumbnail or the failed list, and
+    // leads back to the overview.
+    for (std::size_t k = 1; k <= c.entries.size(); ++k) {
+      EXPECT_GE(std::count(facts.fragment_links.begin(), facts.fragment_links.end(),
+                           "entry-" + std::to_string(k)),
+                1);
+    }
+    EXPECT_EQ(std::count(facts.fragment_links.begin(), facts.fragment_links.end(), "overview"),
+              static_cast<long>(c.entries.size()));
+  }
 }
 
 TEST(PageMode, TheGivenEntriesInTheirOrder) {

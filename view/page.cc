@@ -1,5 +1,6 @@
 #include "view/page.h"
 
+#include <charconv>
 #include <vector>
 
 #include "convert/entry_check.h"
@@ -11,6 +12,18 @@
 namespace folva {
 namespace {
 
+// A plot's drawing in device units: one unit a column across, and rows
+// enough for a pixel each at the height the page gives it.
+constexpr int kPlotRows = 300;
+constexpr int kThumbnailRows = 40;
+
+// At most this many intervals between ticks: about one label per 110 px
+// across and one per 45 px up.
+constexpr int kAbscissaIntervals = 8;
+constexpr int kIntensityIntervals = 5;
+
+constexpr double kHundredthsPerUnit = 100.0;  // the decimation counts in hundredths
+
 constexpr const char kPageHead[] =
     "<!DOCTYPE html>\n"
     "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
@@ -18,37 +31,342 @@ constexpr const char kPageHead[] =
     "<meta charset=\"utf-8\"/>\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n";
 
-// Dark on white, for the screen and for paper alike; a plot is never split
-// across printed pages.
+// Dark on white, for the screen and for paper alike. A view is a grid: the
+// intensity labels left of the drawing, the abscissa labels under it, both
+// as text of a fixed size placed by percentages, so that they stay legible
+// however narrow the drawing is stretched. The square-root view shows when
+// its radio button is checked; paper always gets the linear one.
 constexpr const char kPageStyle[] =
     "<style>\n"
     "body { background: #ffffff; color: #1a1a1a; font-family: sans-serif; margin: 1.5em; }\n"
     "h1 { font-size: 1.5em; margin: 0 0 0.2em 0; }\n"
-    "p.summary { margin: 0 0 1.5em 0; color: #444444; }\n"
-    "section.entry { border-top: 1px solid #c8c8c8; padding: 0.8em 0; "
+    "p.summary { margin: 0 0 1em 0; color: #333333; }\n"
+    "a { color: #1f4e9c; }\n"
+    "a.failed { color: #a40000; }\n"
+    "ol.thumbs { list-style: none; margin: 0 0 1.5em 0; padding: 0; display: grid; "
+    "grid-template-columns: repeat(auto-fill, minmax(7.5rem, 1fr)); gap: 0.5rem 0.6rem; }\n"
+    "ol.thumbs li { break-inside: avoid; page-break-inside: avoid; }\n"
+    "ol.thumbs a { display: block; text-decoration: none; color: #1a1a1a; }\n"
+    "svg.thumb, span.nothumb { display: block; width: 100%; height: 2.5rem; "
+    "border-bottom: 1px solid #999999; box-sizing: border-box; }\n"
+    "span.nothumb { color: #a40000; font-size: 0.8rem; line-height: 2.5rem; "
+    "text-align: center; background: #f6eeee; }\n"
+    "span.caption { display: block; font-size: 0.75rem; white-space: nowrap; overflow: hidden; "
+    "text-overflow: ellipsis; }\n"
+    "section.entry { border-top: 1px solid #c8c8c8; padding: 0.6em 0; "
     "break-inside: avoid; page-break-inside: avoid; }\n"
-    "h2 { font-size: 1.15em; margin: 0 0 0.4em 0; }\n"
+    "h2 { font-size: 1.15em; margin: 0 0 0.3em 0; }\n"
     "h2 .number { color: #555555; margin-right: 0.4em; }\n"
-    "table.facts { border-collapse: collapse; margin-bottom: 0.5em; }\n"
-    "table.facts th, table.facts td { padding: 0.15em 1em 0.15em 0; text-align: right; "
+    "p.links { margin: 0 0 0.3em 0; font-size: 0.9em; }\n"
+    "p.links a, p.links span { margin-right: 1.2em; }\n"
+    "table.facts { border-collapse: collapse; margin-bottom: 0.4em; }\n"
+    "table.facts th, table.facts td { padding: 0.1em 1em 0.1em 0; text-align: right; "
     "font-variant-numeric: tabular-nums; }\n"
     "table.facts th { font-weight: normal; color: #555555; }\n"
     "td.bad { color: #a40000; font-weight: bold; }\n"
     "p.problem { color: #a40000; font-family: monospace; font-size: 1em; "
     "white-space: pre-wrap; }\n"
     "p.note { color: #444444; }\n"
-    "svg.plot { display: block; width: 100%; max-width: 1112px; height: auto; }\n"
-    "svg.plot text { font-family: sans-serif; font-size: 13px; fill: #1a1a1a; }\n"
-    "svg.plot .grid { stroke: #e2e2e2; stroke-width: 1; }\n"
-    "svg.plot .axis { stroke: #333333; stroke-width: 1.2; fill: none; }\n"
-    "svg.plot .scan { stroke: #1f4e9c; stroke-width: 1.2; fill: none; "
-    "stroke-linejoin: round; }\n"
-    "svg.plot .dot { fill: #1f4e9c; }\n"
+    "div.figure { max-width: 72rem; padding-right: 1.2em; }\n"
+    "div.figure label { font-size: 0.85em; margin-right: 1em; }\n"
+    "div.view { display: grid; grid-template-columns: minmax(4.5em, max-content) 1fr; "
+    "margin-top: 0.3em; }\n"
+    "div.root-view, input.root:checked ~ div.linear-view { display: none; }\n"
+    "input.root:checked ~ div.root-view { display: grid; }\n"
+    "div.ys { grid-row: 1; grid-column: 1; position: relative; padding-right: 0.4em; "
+    "font-size: 12px; font-variant-numeric: tabular-nums; }\n"
+    "div.ys span { position: absolute; right: 0.4em; transform: translateY(50%); "
+    "white-space: nowrap; }\n"
+    "div.ys span.w { position: static; display: block; visibility: hidden; height: 0; "
+    "transform: none; }\n"
+    "svg.plot { grid-row: 1; grid-column: 2; display: block; width: 100%; height: 16rem; "
+    "border-left: 1px solid #333333; border-bottom: 1px solid #333333; "
+    "box-sizing: border-box; overflow: visible; }\n"
+    "div.xs { grid-row: 2; grid-column: 2; position: relative; height: 1.4em; "
+    "font-size: 12px; font-variant-numeric: tabular-nums; }\n"
+    "div.xs span { position: absolute; top: 0.2em; transform: translateX(-50%); "
+    "white-space: nowrap; }\n"
+    "p.axes { grid-row: 3; grid-column: 1 / 3; margin: 0.1em 0 0 0; font-size: 12px; "
+    "color: #444444; text-align: center; }\n"
+    "svg path { fill: none; vector-effect: non-scaling-stroke; }\n"
+    "svg .grid { stroke: #e2e2e2; stroke-width: 1; }\n"
+    "svg .scan { stroke: #1f4e9c; stroke-width: 1.2; stroke-linejoin: round; "
+    "stroke-linecap: round; }\n"
+    "svg.thumb .scan { stroke-width: 1; }\n"
+    "@media (max-width: 40em) {\n"
+    "  body { margin: 0.6em; }\n"
+    "  svg.plot { height: 11rem; }\n"
+    "  div.xs span:nth-child(even) { display: none; }\n"
+    "  ol.thumbs { grid-template-columns: repeat(auto-fill, minmax(6.5rem, 1fr)); }\n"
+    "}\n"
+    "@media print {\n"
+    "  body { margin: 0; font-size: 9pt; }\n"
+    "  a { color: #1a1a1a; text-decoration: none; }\n"
+    "  h1 { font-size: 14pt; }\n"
+    "  h2 { font-size: 11pt; }\n"
+    "  ol.thumbs { grid-template-columns: repeat(auto-fill, minmax(0.95in, 1fr)); "
+    "gap: 0.06in 0.1in; }\n"
+    "  svg.thumb, span.nothumb { height: 0.32in; }\n"
+    "  span.nothumb { line-height: 0.32in; }\n"
+    "  span.caption, span.nothumb { font-size: 8pt; }\n"
+    "  section.entry { padding: 0.08in 0; }\n"
+    "  div.figure input, div.figure label { display: none; }\n"
+    "  div.figure div.linear-view { display: grid; }\n"
+    "  div.figure div.root-view { display: none; }\n"
+    "  svg.plot { height: 1.75in; }\n"
+    "  div.ys, div.xs, p.axes { font-size: 8pt; }\n"
+    "  p.links { font-size: 8pt; }\n"
+    "}\n"
     "</style>\n";
 
-void put_bytes(PageWriter* page, const char* data, std::size_t size) {
+template <typename Integer>
+void append_integer(std::string* out, Integer value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out->append(digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+// A share of a width or height (0 to 1) as a percentage with one decimal.
+void append_percent(std::string* out, double share) {
+  long tenths = static_cast<long>(share * 1000.0 + 0.5);
+  if (tenths < 0) tenths = 0;
+  append_integer(out, tenths / 10);
+  out->push_back('.');
+  out->push_back(static_cast<char>('0' + tenths % 10));
+  out->push_back('%');
+}
+
+std::string number_text(std::uint64_t n) {
+  std::string text;
+  append_integer(&text, n);
+  return text;
+}
+
+// "N NAME", escaped: how the overview names an entry.
+std::string entry_caption(const PageEntry& entry) {
+  return number_text(static_cast<std::uint64_t>(entry.number)) + " " + escape_text(entry.name);
+}
+
+std::string section_link(const PageEntry& entry) {
+  return "#entry-" + number_text(static_cast<std::uint64_t>(entry.number));
+}
+
+// The abscissa axis spans the printed abscissas that the columns cover, so
+// that a tick stands over the points printed with its value; a range within
+// one hundredth, whose points all print alike, keeps its own.
+void abscissa_span(const PageEntry& entry, const Decimation& plot, double* left, double* right) {
+  if (plot.last > plot.first) {
+    *left = static_cast<double>(plot.first) / kHundredthsPerUnit;
+    *right = static_cast<double>(plot.last) / kHundredthsPerUnit;
+  } else {
+    *left = entry.start;
+    *right = entry.end;
+  }
+}
+
+// The first printed abscissa (hundredths) that column c takes.
+std::uint64_t column_start(const Decimation& plot, std::size_t c) {
+  if (c == 0 || plot.columns_per_hundredth == 0.0) return plot.first;
+  // The estimate is off by at most a unit of the product's rounding.
+  auto h =
+      plot.first + static_cast<std::uint64_t>(static_cast<double>(c) / plot.columns_per_hundredth);
+  while (h > plot.first && column_of(plot, h - 1) >= c) --h;
+  while (column_of(plot, h) < c) ++h;
+  return h;
+}
+
+// Where the largest value lies: the printed abscissas of the first column
+// that holds it, "at X" or "between X and Y".
+std::string largest_at(const Decimation& plot) {
+  std::size_t c = 0;
+  while (c + 1 < plot.columns.size() && plot.columns[c].high != plot.maximum) ++c;
+  const std::uint64_t from = column_start(plot, c);
+  std::uint64_t to = c + 1 < plot.columns.size() ? column_start(plot, c + 1) - 1 : plot.last;
+  if (to < from) to = from;
+  const std::string at = decimal_text(static_cast<long long>(from), -2);
+  if (to == from) return "at abscissa " + at;
+  return "between abscissa " + at + " and " + decimal_text(static_cast<long long>(to), -2);
+}
+
+// One view: intensity labels, the drawing, abscissa labels and a caption.
+std::string plot_view(const PageEntry& entry, const Decimation& plot, PlotScale scale) {
+  double left = 0;
+  double right = 0;
+  abscissa_span(entry, plot, &left, &right);
+  const std::vector<Tick> across = choose_ticks(left, right, kAbscissaIntervals);
+  const IntensityAxis axis = intensity_axis(plot.maximum, scale);
+  const std::vector<Tick> up = intensity_ticks(axis, kIntensityIntervals);
+
+  SvgPlot svg;
+  svg.plot = &plot;
+  svg.axis = axis;
+  svg.height = kPlotRows;
+  svg.css_class = "plot";
+  for (const Tick& tick : across) svg.across.push_back((tick.value - left) / (right - left));
+  for (const Tick& tick : up) svg.up.push_back(axis_share(axis, tick.value));
+
+  const bool linear = scale == PlotScale::kLinear;
+  const std::string name = escape_text(entry.name);
+  const char* scale_words = linear ? "linear scale" : "square-root scale";
+  svg.title = name + ": intensity (" + scale_words + ") against abscissa";
+  svg.label = name + ": intensity on a " + scale_words + " from 0 to " + number_text(plot.maximum) +
+              " against abscissa from " + thousandths_text(entry.start_thousandths) + " to " +
+              thousandths_text(entry.end_thousandths) + "; the largest, " +
+              number_text(plot.maximum) + ", " + largest_at(plot);
+
+  std::string text = linear ? "<div class=\"view linear-view\">\n<div class=\"ys\">"
+                            : "<div class=\"view root-view\">\n<div class=\"ys\">";
+  // An unseen copy of the longest label gives the column its width.
+  std::size_t widest = 0;
+  for (std::size_t i = 1; i < up.size(); ++i) {
+    if (up[i].label.size() > up[widest].label.size()) widest = i;
+  }
+  if (!up.empty()) text += "<span class=\"w\">" + up[widest].label + "</span>";
+  for (std::size_t i = 0; i < up.size(); ++i) {
+    text += "<span style=\"bottom:";
+    append_percent(&text, svg.up[i]);
+    text += "\">" + up[i].label + "</span>";
+  }
+  text += "</div>\n";
+  text += plot_svg(svg);
+  text += "\n<div class=\"xs\">";
+  for (std::size_t i = 0; i < across.size(); ++i) {
+    text += "<span style=\"left:";
+    append_percent(&text, svg.across[i]);
+    text += "\">" + across[i].label + "</span>";
+  }
+  text += "</div>\n<p class=\"axes\">" + name + ": intensity, " + scale_words +
+          ", against abscissa</p>\n</div>\n";
+  return text;
+}
+
+}  // namespace
+
+std::string page_table_name(const std::string& name) { return name + ".txt"; }
+
+std::string relative_link(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string link = "./";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                       byte == '~' || byte == '/';
+    if (plain) {
+      link.push_back(c);
+    } else {
+      link.push_back('%');
+      link.push_back(kHex[byte >> 4]);
+      link.push_back(kHex[byte & 15]);
+    }
+  }
+  return link;
+}
+
+std::string page_head(const std::string& directory_name, const std::vector<PageEntry>& entries,
+                      const std::vector<const Decimation*>& plots, long catalogue_entries) {
+  const std::string name = escape_text(directory_name);
+  // A record count of 0 says -1 entries; the page shows none.
+  const long total = catalogue_entries > 0 ? catalogue_entries : 0;
+  std::string count = number_text(entries.size());
+  if (static_cast<long>(entries.size()) != total)
+    count += " of " + number_text(static_cast<std::uint64_t>(total));
+  count += total == 1 ? " entry" : " entries";
+
+  std::size_t plotted = 0;
+  std::size_t empty = 0;
+  std::string failed;
+  std::size_t failures = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const PageEntry& entry = entries[i];
+    if (plots[i] != nullptr) {
+      ++plotted;
+    } else if (!entry.message.empty()) {
+      failed += failures == 0 ? ": " : ", ";
+      failed += "<a class=\"failed\" href=\"" + section_link(entry) + "\">" + entry_caption(entry) +
+                "</a>";
+      ++failures;
+    } else {
+      ++empty;
+    }
+  }
+  std::string head(kPageHead);
+  head += "<title>" + name + ": " + count + "</title>\n";
+  head += kPageStyle;
+  head += "</head>\n<body>\n<header id=\"overview\">\n<h1>" + name +
+          "</h1>\n<p class=\"summary\">Catalogue " + std::string(kIndexFileName) + ": " + count +
+          ", " + number_text(plotted) + " plotted, " + number_text(failures) + " failed" + failed;
+  if (empty > 0) head += "; " + number_text(empty) + " with no lines to draw";
+  head += ".</p>\n<ol class=\"thumbs\">\n";
+  return head;
+}
+
+std::string page_thumbnail(const PageEntry& entry, const Decimation* plot) {
+  std::string text = "<li><a href=\"" + section_link(entry) + "\">";
+  if (plot != nullptr) {
+    const Decimation merged = merged_columns(*plot, kThumbnailMerge);
+    SvgPlot svg;
+    svg.plot = &merged;
+    svg.axis = intensity_axis(merged.maximum, PlotScale::kLinear);
+    svg.height = kThumbnailRows;
+    svg.css_class = "thumb";
+    text += plot_svg(svg);
+  } else {
+    text += "<span class=\"nothumb\">";
+    text += entry.message.empty() ? "no lines" : escape_text(entry.state);
+    text += "</span>";
+  }
+  text += "<span class=\"caption\">" + entry_caption(entry) + "</span></a></li>\n";
+  return text;
+}
+
+std::string page_middle() { return "</ol>\n</header>\n<main>\n"; }
+
+std::string page_section(const PageEntry& entry, const Decimation* plot) {
+  const bool failed = !entry.message.empty();
+  const std::string number = number_text(static_cast<std::uint64_t>(entry.number));
+  std::string text = "<section class=\"entry\" id=\"entry-" + number +
+                     "\">\n<h2><span class=\"number\">" + number + "</span><span class=\"name\">" +
+                     escape_text(entry.name) + "</span></h2>\n";
+  text += "<p class=\"links\"><a href=\"#overview\">Overview</a><span>Table: ";
+  const std::string table = escape_text(entry.table);
+  if (entry.table_exists) {
+    text += "<a href=\"" + escape_text(relative_link(entry.table)) + "\">" + table + "</a>";
+  } else {
+    text += table;
+  }
+  text += "</span></p>\n";
+  text +=
+      "<table class=\"facts\">\n<tr><th>Start</th><th>End</th><th>Step</th><th>Lines</th>"
+      "<th>Data</th></tr>\n<tr><td>" +
+      thousandths_text(entry.start_thousandths) + "</td><td>" +
+      thousandths_text(entry.end_thousandths) + "</td><td>" +
+      thousandths_text(entry.step_thousandths) + "</td><td>" + number_text(entry.lines) +
+      "</td><td" + (failed ? " class=\"bad\"" : "") + ">" + escape_text(entry.state) +
+      "</td></tr>\n</table>\n";
+  if (plot != nullptr) {
+    text += "<div class=\"figure\">\n<input type=\"radio\" class=\"linear\" name=\"scale-" +
+            number + "\" id=\"linear-" + number + "\" checked=\"checked\"/><label for=\"linear-" +
+            number + "\">Linear</label><input type=\"radio\" class=\"root\" name=\"scale-" +
+            number + "\" id=\"root-" + number + "\"/><label for=\"root-" + number +
+            "\">&#8730; scale</label>\n";
+    text += plot_view(entry, *plot, PlotScale::kLinear);
+    text += plot_view(entry, *plot, PlotScale::kSquareRoot);
+    text += "</div>\n";
+  } else if (failed) {
+    text += "<p class=\"problem\">" + escape_text(entry.message) + "</p>\n";
+  } else {
+    text += "<p class=\"note\">The range holds no lines: nothing to draw.</p>\n";
+  }
+  text += "</section>\n";
+  return text;
+}
+
+std::string page_tail() { return "</main>\n</body>\n</html>\n"; }
+
+void page_put(PageWriter* page, const std::string& text) {
   if (page->failed) return;
-  page->pending.append(data, size);
+  page->pending.append(text);
   if (page->pending.size() >= kPageChunkSize) {
     if (!page->sink.write(page->sink.context, page->pending.data(), page->pending.size())) {
       page->failed = true;
@@ -57,55 +375,7 @@ void put_bytes(PageWriter* page, const char* data, std::size_t size) {
   }
 }
 
-}  // namespace
-
-void page_put(PageWriter* page, const std::string& text) {
-  put_bytes(page, text.data(), text.size());
-}
-
-void begin_page(PageWriter* page, const std::string& directory_name, std::size_t shown,
-                long catalogue_entries) {
-  const std::string name = escape_text(directory_name);
-  // A record count of 0 says -1 entries; the page shows none.
-  const long total = catalogue_entries > 0 ? catalogue_entries : 0;
-  std::string count = std::to_string(shown);
-  if (static_cast<long>(shown) != total) count += " of " + std::to_string(total);
-  count += total == 1 ? " entry" : " entries";
-  std::string head(kPageHead);
-  head += "<title>" + name + ": " + count + "</title>\n";
-  head += kPageStyle;
-  head += "</head>\n<body>\n<h1>" + name + "</h1>\n<p class=\"summary\">Catalogue " +
-          std::string(kIndexFileName) + ": " + count + "</p>\n";
-  page_put(page, head);
-}
-
-void write_page_entry(PageWriter* page, const PageEntry& entry) {
-  const bool ok_state = entry.message.empty();
-  std::string text = "<section class=\"entry\" id=\"entry-" + std::to_string(entry.number) +
-                     "\">\n<h2><span class=\"number\">" + std::to_string(entry.number) +
-                     "</span><span class=\"name\">" + escape_text(entry.name) + "</span></h2>\n";
-  text +=
-      "<table class=\"facts\">\n<tr><th>Start</th><th>End</th><th>Step</th><th>Lines</th>"
-      "<th>Data</th></tr>\n<tr><td>" +
-      thousandths_text(entry.start_thousandths) + "</td><td>" +
-      thousandths_text(entry.end_thousandths) + "</td><td>" +
-      thousandths_text(entry.step_thousandths) + "</td><td>" + std::to_string(entry.lines) +
-      "</td><td" + (ok_state ? "" : " class=\"bad\"") + ">" + escape_text(entry.state) +
-      "</td></tr>\n</table>\n";
-  page_put(page, text);
-  if (entry.plot != nullptr) {
-    page_put(page, plot_svg(*entry.plot, entry.name, entry.start_thousandths, entry.end_thousandths,
-                            entry.start, entry.end));
-  } else if (!entry.message.empty()) {
-    page_put(page, "<p class=\"problem\">" + escape_text(entry.message) + "</p>\n");
-  } else {
-    page_put(page, "<p class=\"note\">The range holds no lines: nothing to draw.</p>\n");
-  }
-  page_put(page, "</section>\n");
-}
-
-bool end_page(PageWriter* page) {
-  page_put(page, "</body>\n</html>\n");
+bool page_flush(PageWriter* page) {
   if (!page->failed && !page->pending.empty()) {
     if (!page->sink.write(page->sink.context, page->pending.data(), page->pending.size())) {
       page->failed = true;
@@ -113,6 +383,21 @@ bool end_page(PageWriter* page) {
     page->pending.clear();
   }
   return !page->failed;
+}
+
+bool write_page_text(PageWriter* page, const std::string& directory_name, long catalogue_entries,
+                     const std::vector<PageEntry>& entries,
+                     const std::vector<const Decimation*>& plots) {
+  page_put(page, page_head(directory_name, entries, plots, catalogue_entries));
+  for (std::size_t i = 0; i < entries.size() && !page->failed; ++i) {
+    page_put(page, page_thumbnail(entries[i], plots[i]));
+  }
+  page_put(page, page_middle());
+  for (std::size_t i = 0; i < entries.size() && !page->failed; ++i) {
+    page_put(page, page_section(entries[i], plots[i]));
+  }
+  page_put(page, page_tail());
+  return page_flush(page);
 }
 
 namespace {
@@ -134,8 +419,14 @@ bool page_entry_for(const IndexRecord& record, int number, Decimation* plot, Pag
   shown->start = entry.start;
   shown->end = entry.end;
   shown->lines = info.lines;
-  shown->plot = nullptr;
   shown->message.clear();
+  // The table is linked only when it is a plain name in this directory, so
+  // that the link leads where the name does.
+  shown->table = page_table_name(entry.name);
+  std::uint64_t table_size = 0;
+  shown->table_exists = is_plain_file_name(shown->table) &&
+                        inspect_file(shown->table.c_str(), &table_size) == FileKind::kRegular;
+  bool drawn = false;
   if (info.state == DataState::kOk && info.lines > 0) {
     // The file was seen complete, but it may be gone or shrink before it
     // is read: then it shows what a conversion would have said.
@@ -148,7 +439,7 @@ bool page_entry_for(const IndexRecord& record, int number, Decimation* plot, Pag
       const ConvertStatus status = collect_plot(entry, info.lines, data, plot);
       std::fclose(data);
       if (status == ConvertStatus::kDone) {
-        shown->plot = plot;
+        drawn = true;
       } else {
         info.state =
             status == ConvertStatus::kDataShort ? DataState::kTooShort : DataState::kUnreadable;
@@ -160,7 +451,7 @@ bool page_entry_for(const IndexRecord& record, int number, Decimation* plot, Pag
   if (info.state != DataState::kOk && shown->message.empty()) {
     shown->message = problem_message(info);
   }
-  return shown->plot != nullptr;
+  return drawn;
 }
 
 }  // namespace
@@ -179,21 +470,24 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
     print_message(errors, "Error: Could not open the file '%s'", kPageFileName);
     return 1;
   }
-  PageWriter page;
-  page.sink = {write_to_output, &file};
-  begin_page(&page, directory_name, shown->size(), catalogue.entries);
-  Decimation plot;
-  PageEntry entry;
+  // The overview at the top needs every entry's state and thumbnail before
+  // the first section: the entries are read first, each plot kept (some
+  // 8 KB an entry) until its section is written.
+  std::vector<PageEntry> entries(shown->size());
+  std::vector<Decimation> plots(shown->size());
+  std::vector<const Decimation*> drawn(shown->size(), nullptr);
   std::size_t plotted = 0;
-  for (const int number : *shown) {
-    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], number, &plot,
-                       &entry)) {
+  for (std::size_t i = 0; i < shown->size(); ++i) {
+    const int number = (*shown)[i];
+    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], number, &plots[i],
+                       &entries[i])) {
+      drawn[i] = &plots[i];
       ++plotted;
     }
-    write_page_entry(&page, entry);
-    if (page.failed) break;
   }
-  if (!end_page(&page)) {
+  PageWriter page;
+  page.sink = {write_to_output, &file};
+  if (!write_page_text(&page, directory_name, catalogue.entries, entries, drawn)) {
     output_discard(&file);
     print_message(errors, "Error: Could not write the file '%s'", kPageFileName);
     return 1;

@@ -1,8 +1,9 @@
-// The catalogue as one HTML page: for every entry its facts and a line plot
-// of its scan as inline SVG, or the reason it cannot be drawn. The page is
-// self-contained (inline styles, no scripts, nothing fetched) and well-formed
-// XML, and it is written as a sequence of chunks, so that a catalogue of any
-// size never needs the whole page in memory.
+// The catalogue as one HTML page: an overview (how many entries were
+// plotted and which failed, and a grid of thumbnails), then for every
+// entry its facts, links and a plot of its scan in a linear and a
+// square-root view, or the reason it cannot be drawn. The page is
+// self-contained (inline styles, no scripts, nothing fetched) and
+// well-formed XML; it is written as a sequence of chunks.
 #ifndef FOLVA_VIEW_PAGE_H_
 #define FOLVA_VIEW_PAGE_H_
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "util/messages.h"
 #include "view/plot.h"
 #include "view/svg.h"
 
@@ -20,6 +22,9 @@ namespace folva {
 
 // The page's file name, in the working directory.
 inline constexpr const char kPageFileName[] = "INDEX.html";
+
+// A thumbnail merges this many of a plot's columns into one: 125 columns.
+inline constexpr std::size_t kThumbnailMerge = 8;
 
 // Where the page's bytes go, in order: `write` is called with each chunk
 // and returns false when it could not take it.
@@ -48,26 +53,57 @@ struct PageEntry {
   double start = 0.0;  // the range the plot's abscissa axis spans
   double end = 0.0;
   std::uint64_t lines = 0;
-  const char* state = "";  // the data state's word, as the listing prints it
-  std::string message;     // why there is no plot; empty with a plot
-  const Decimation* plot = nullptr;
+  const char* state = "";     // the data state's word, as the listing prints it
+  std::string message;        // why there is no plot; empty when it did not fail
+  std::string table;          // the entry's table file, as page_table_name gives it
+  bool table_exists = false;  // it was there when the page was written: linked
 };
+
+// The file of an entry's table that the page links: NAME.txt.
+std::string page_table_name(const std::string& name);
+
+// A file name as a relative link: "./" (so that no name reads as a scheme
+// or a host) and the name with every byte other than letters, digits and
+// "-._~/" percent-encoded.
+std::string relative_link(const std::string& name);
+
+// The head of the page up to its overview: the title with
+// `directory_name` (the working directory's last path component) and the
+// number of entries shown out of the catalogue's `catalogue_entries`, the
+// counts of entries plotted (those with a plot in `plots`), failed (those
+// with a message, each a link to its section) and without lines.
+std::string page_head(const std::string& directory_name, const std::vector<PageEntry>& entries,
+                      const std::vector<const Decimation*>& plots, long catalogue_entries);
+
+// One tile of the overview's grid: a link to the entry's section with its
+// thumbnail (the plot merged to 125 columns), or its state when it has no
+// plot, and its number and name. `plot` is null for an entry without one.
+std::string page_thumbnail(const PageEntry& entry, const Decimation* plot);
+
+// The part of the page between the thumbnails and the sections.
+std::string page_middle();
+
+// One entry's section: its facts, a link back to the overview and one to
+// its table when it exists, and its plot in both scales, the linear one
+// shown (and printed) until the reader picks the other. Depends on its
+// arguments alone, so that sections can be made on any thread.
+std::string page_section(const PageEntry& entry, const Decimation* plot);
+
+// The end of the page's markup.
+std::string page_tail();
 
 // Appends text to the page, handing full chunks to the sink.
 void page_put(PageWriter* page, const std::string& text);
 
-// The head of the page and its title: `directory_name` (the working
-// directory's last path component) and the number of entries shown out of
-// the catalogue's `catalogue_entries`.
-void begin_page(PageWriter* page, const std::string& directory_name, std::size_t shown,
-                long catalogue_entries);
+// Hands what is left to the sink. Returns false when any write failed.
+bool page_flush(PageWriter* page);
 
-// One entry's section.
-void write_page_entry(PageWriter* page, const PageEntry& entry);
-
-// Closes the page's markup and hands what is left to the sink. Returns false
-// when any write failed.
-bool end_page(PageWriter* page);
+// The whole page of `entries` and their plots (plots[i] drawn for
+// entries[i] when it is not null) to `page`. Returns false when a write
+// failed.
+bool write_page_text(PageWriter* page, const std::string& directory_name, long catalogue_entries,
+                     const std::vector<PageEntry>& entries,
+                     const std::vector<const Decimation*>& plots);
 
 // The page mode: writes INDEX.html in the working directory for the entries
 // `numbers` (each 1 to catalogue.entries, in that order; every entry when

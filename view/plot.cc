@@ -120,14 +120,28 @@ struct ColumnRun {
 
 }  // namespace
 
-std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
-  std::vector<Tick> ticks;
+namespace {
+
+// A round step of an axis, digit * 10^exponent, and the ticks at its
+// multiples first to last.
+struct TickStep {
+  int digit = 0;
+  int exponent = 0;
+  long long first = 0;
+  long long last = -1;  // none
+};
+
+// The smallest round step that gives at most `most_intervals` steps between
+// the first and the last of its multiples in [low, high]; no ticks when
+// there is none.
+TickStep choose_step(double low, double high, int most_intervals) {
+  TickStep none;
   if (!std::isfinite(low) || !std::isfinite(high) || !(high > low) || most_intervals < 1) {
-    return ticks;
+    return none;
   }
   // The steps tried start one decade below the smallest that could do.
   const double least = (high - low) / most_intervals;
-  if (!(least > 0)) return ticks;
+  if (!(least > 0)) return none;
   int exponent = 0;
   while (power_of_ten(exponent + 1) <= least) ++exponent;
   while (exponent > kLeastExponent && !(least >= power_of_ten(exponent))) --exponent;
@@ -137,20 +151,43 @@ std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
       const double from = in_steps(low, digit, exponent);
       const double to = in_steps(high, digit, exponent);
       if (std::fabs(from) > kMostStepsFromZero || std::fabs(to) > kMostStepsFromZero) {
-        return ticks;
+        return none;
       }
       const long long first = ceil_to_integer(from - tick_tolerance(from));
       const long long last = floor_to_integer(to + tick_tolerance(to));
       if (last - first > most_intervals) continue;
-      for (long long k = first; k <= last; ++k) {
-        const long long n = k * digit;
-        const double value = exponent >= 0 ? static_cast<double>(n) * power_of_ten(exponent)
-                                           : static_cast<double>(n) / power_of_ten(-exponent);
-        ticks.push_back(Tick{value, decimal_text(n, exponent)});
-      }
-      return ticks;
+      return TickStep{digit, exponent, first, last};
     }
   }
+}
+
+// n * 10^exponent as the double nearest to it.
+double scaled(long long n, int exponent) {
+  return exponent >= 0 ? static_cast<double>(n) * power_of_ten(exponent)
+                       : static_cast<double>(n) / power_of_ten(-exponent);
+}
+
+}  // namespace
+
+std::vector<Tick> choose_ticks(double low, double high, int most_intervals) {
+  const TickStep step = choose_step(low, high, most_intervals);
+  std::vector<Tick> ticks;
+  for (long long k = step.first; k <= step.last; ++k) {
+    const long long n = k * step.digit;
+    ticks.push_back(Tick{scaled(n, step.exponent), decimal_text(n, step.exponent)});
+  }
+  return ticks;
+}
+
+std::vector<Tick> choose_square_ticks(double top, int most_intervals) {
+  const TickStep step = choose_step(0.0, top, most_intervals);
+  std::vector<Tick> ticks;
+  for (long long k = step.first; k <= step.last; ++k) {
+    // The roots are at most a few steps from 0, so their squares are small.
+    const long long n = k * step.digit;
+    ticks.push_back(Tick{scaled(n * n, 2 * step.exponent), decimal_text(n * n, 2 * step.exponent)});
+  }
+  return ticks;
 }
 
 void start_decimation(std::uint64_t first, std::uint64_t last, std::size_t columns,
@@ -214,6 +251,22 @@ ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FI
                   line_intensity(static_cast<std::uint16_t>(high)), in_column);
   }
   return status;
+}
+
+Decimation merged_columns(const Decimation& plot, std::size_t group) {
+  Decimation merged;
+  merged.first = plot.first;
+  merged.last = plot.last;
+  merged.columns_per_hundredth = plot.columns_per_hundredth / static_cast<double>(group);
+  merged.points = plot.points;
+  merged.maximum = plot.maximum;
+  merged.columns.assign((plot.columns.size() + group - 1) / group, PlotColumn{UINT32_MAX, 0});
+  for (std::size_t c = 0; c < plot.columns.size(); ++c) {
+    PlotColumn& into = merged.columns[c / group];
+    if (plot.columns[c].low < into.low) into.low = plot.columns[c].low;
+    if (plot.columns[c].high > into.high) into.high = plot.columns[c].high;
+  }
+  return merged;
 }
 
 }  // namespace folva

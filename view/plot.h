@@ -29,6 +29,11 @@ struct Tick {
 // not finite, or `most_intervals` is below 1.
 std::vector<Tick> choose_ticks(double low, double high, int most_intervals);
 
+// Ticks for an axis drawn in square roots, from 0 to `top` (a root): at the
+// round roots that choose_ticks(0, top, most_intervals) gives, each with its
+// square as value and label, exact ("0.25", "4000000").
+std::vector<Tick> choose_square_ticks(double top, int most_intervals);
+
 // One pixel column of a plot: the lowest and the highest intensity of the
 // points that fall in it; empty while low > high.
 struct PlotColumn {
@@ -78,6 +83,12 @@ inline void add_to_column(Decimation* plot, std::size_t c, std::uint32_t low, st
 inline void add_point(Decimation* plot, std::uint64_t hundredths, std::uint32_t intensity) {
   add_to_column(plot, column_of(*plot, hundredths), intensity, intensity, 1);
 }
+
+// The decimation with every `group` neighbouring columns merged into one
+// (the last takes what is left): the lowest and highest of their points,
+// exactly what decimating at that coarser width gives when the column
+// count is a multiple of `group`.
+Decimation merged_columns(const Decimation& plot, std::size_t group);
 
 // Reads the entry's first `lines` samples from `data` in whole blocks (never
 // more blocks than the range needs) and adds each line's point to `plot`:
