@@ -1,0 +1,62 @@
+# The tables in the programs that read them: the bundled sample's good
+# entries and a scan at step 0.002 written as xy, xye and csv, then loaded
+# by numpy.loadtxt (xy, xye), pandas.read_csv (csv with its defaults, xy
+# with TAB and '#' comments), gnuplot's stats (xy), fityk (xye with its
+# sigma column) and xylib's xyconv (xy, csv), each of which must find the
+# entry's point count, first and last abscissa, strictly increasing
+# abscissas and largest intensity (.ci/read_tables.py). As a contrast the
+# classic table of the fine scan must repeat abscissas. FOLVA_READERS_BUILD_DIR
+# names the build directory (build-readers).
+. .ci/lib.sh || exit 1
+leg_begin readers "some of $(packages_of readers) cannot be installed"
+
+build=${FOLVA_READERS_BUILD_DIR:-build-readers}
+leg_scratch
+
+# Debian's interpreter, which has Debian's numpy and pandas, whatever other
+# python3 comes first on the PATH.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target folva >/dev/null
+folva=$(realpath "$build/app/folva")
+
+work=$scratch/sample
+cp -R sample "$work"
+(cd "$work" && "$folva" -f xy,xye,csv 1-6 </dev/null >"$scratch/out.txt" 2>&1) ||
+  fail "folva -f xy,xye,csv 1-6 failed: $(tail -n 3 "$scratch/out.txt")"
+
+# One entry FINE, 10.000 to 14.000 by 0.002 (2000 points), whose samples
+# rise to a peak over a background, zeros included.
+fine=$scratch/fine
+mkdir "$fine"
+"$python" - "$fine" <<'END'
+import math
+import struct
+import sys
+
+directory = sys.argv[1]
+start, end, step = 10000, 14000, 2
+record = bytearray(128)
+record[0:8] = b"FINE    "
+for offset, value in ((18, start), (22, end), (30, step)):
+    struct.pack_into("<HH", record, offset, value >> 16, value & 0xFFFF)
+header = bytearray(128)
+struct.pack_into("<H", header, 0, 2)
+open(f"{directory}/INDEX", "wb").write(bytes(header + record))
+samples = []
+for k in range(2048):
+    u = (k - 1000) / 40.0
+    counts = 0.0 if k % 97 == 0 else 300.0 + 90000.0 / (1.0 + u * u)
+    samples.append(min(65535, round(16.0 * math.sqrt(counts))))
+open(f"{directory}/FINE", "wb").write(struct.pack(f"<{len(samples)}H", *samples))
+END
+(cd "$fine" && "$folva" -f xy,xye,csv,classic 1 </dev/null >"$scratch/out.txt" 2>&1) ||
+  fail "folva -f xy,xye,csv,classic 1 failed: $(tail -n 3 "$scratch/out.txt")"
+
+"$python" .ci/read_tables.py "$work" QUARTZ CALCITE SI640 RUTILE EDGE1K ANATASE1 ||
+  fail "a reader did not read the sample's tables as written"
+"$python" .ci/read_tables.py "$fine" FINE --classic-not-increasing FINE ||
+  fail "a reader did not read the fine scan's tables as written"
+echo "$LEG: every reader read every format as written"
