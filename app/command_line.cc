@@ -218,8 +218,12 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
     const bool converts =
         option_given.empty() || (option_mode != Mode::kList && option_mode != Mode::kHtml &&
                                  option_mode != Mode::kHelp && option_mode != Mode::kVersion);
-    if (!converts) {
-      *error = "'" + table_option + "' is for converting, not for '" + option_given + "'";
+    // The page names the tables of --format; it writes none, so it takes
+    // no --no-header.
+    const bool names_tables = option_mode == Mode::kHtml && header;
+    if (!converts && !names_tables) {
+      const std::string option = option_mode == Mode::kHtml ? kNoHeaderOption : table_option;
+      *error = "'" + option + "' is for converting, not for '" + option_given + "'";
       return false;
     }
     line->tables.clear();

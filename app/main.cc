@@ -30,7 +30,7 @@ int run_command_line(const folva::CommandLine& line) {
     case folva::Mode::kList:
       return folva::list_entries(line.ranges);
     case folva::Mode::kHtml:
-      return folva::page_entries(line.ranges);
+      return folva::page_entries(line.ranges, line.tables);
     case folva::Mode::kHelp:
       folva::print_usage(stdout, folva::kLineEnd);
       return 0;

@@ -10,13 +10,15 @@
 
 namespace folva {
 
-int page_entries(const std::vector<EntryRange>& ranges) {
+int page_entries(const std::vector<EntryRange>& ranges, const std::vector<TableChoice>& tables) {
   Catalogue catalogue;
   std::vector<int> numbers;
   const int status = read_named_entries(ranges, false, &catalogue, &numbers);
   if (status != 0) return status;
-  return write_page(catalogue, numbers, working_directory_name(), Messages{stderr, kLineEnd},
-                    stdout);
+  std::vector<TableFormat> formats;
+  for (const TableChoice& table : tables) formats.push_back(table.format);
+  return write_page(catalogue, numbers, formats, working_directory_name(),
+                    Messages{stderr, kLineEnd}, stdout);
 }
 
 std::string working_directory_name() {

@@ -10,10 +10,11 @@
 namespace folva {
 
 // --html: reads INDEX, resolves `ranges` (every entry when empty) and writes
-// the page with the working directory's name as its title. Returns 0, 1
+// the page with the working directory's name as its title, naming each
+// entry's tables in the formats of `tables` (--format). Returns 0, 1
 // when INDEX could not be read or the page not written, or kUsageStatus
 // when a range lies beyond the catalogue.
-int page_entries(const std::vector<EntryRange>& ranges);
+int page_entries(const std::vector<EntryRange>& ranges, const std::vector<TableChoice>& tables);
 
 // The working directory's last path component (the whole path for a root),
 // as the page's title shows it.

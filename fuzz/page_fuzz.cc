@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   int status = folva::read_catalogue(errors, &catalogue);
   if (status == 0) {
     numbers = picked(input.typed, catalogue.entries);
-    status = folva::write_page(catalogue, numbers, "fuzz", errors, out.stream);
+    status = folva::write_page(catalogue, numbers, {folva::TableFormat::kClassic}, "fuzz", errors,
+                               out.stream);
   }
   const std::string printed = out.finish();
   const std::string message = err.finish();

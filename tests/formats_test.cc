@@ -157,6 +157,7 @@ TEST(Formats, MistakesAreUsageErrorsAndWriteNothing) {
       {{"1", "--format"}, "'--format' needs a format: " + names},
       {{"--list", "-f", "xy"}, "'-f' is for converting, not for '--list'"},
       {{"--no-header", "--html"}, "'--no-header' is for converting, not for '--html'"},
+      {{"--html", "-f", "xy", "--no-header"}, "'--no-header' is for converting, not for '--html'"},
       {{"-f", "xy"}, "no entry given: name entries, or use '--all' or '--list'"},
   };
   for (const auto& c : cases) {

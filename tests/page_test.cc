@@ -454,7 +454,7 @@ folva::PageEntry page_entry(int number, const std::string& name) {
   entry.end = 20010;
   entry.lines = 20000000;
   entry.state = "ok";
-  entry.table = folva::page_table_name(name);
+  entry.tables = {{folva::page_table_name(name, folva::TableFormat::kClassic), false}};
   return entry;
 }
 
@@ -608,11 +608,17 @@ TEST(Page, TheTableIsLinkedWhenItExists) {
   };
   for (const auto& c : cases) {
     folva::PageEntry entry = page_entry(4, c.name);
-    entry.table_exists = true;
+    entry.tables[0].exists = true;
     const std::string section = folva::page_section(entry, &plot);
     EXPECT_NE(section.find("Table: " + c.link), std::string::npos) << section;
     EXPECT_NE(section.find("<a href=\"#overview\">"), std::string::npos);
   }
+  // The tables of several formats, in their order, each linked when there.
+  folva::PageEntry entry = page_entry(4, "S");
+  entry.tables = {{"S.xy", false}, {"S.csv", true}};
+  EXPECT_NE(
+      folva::page_section(entry, &plot).find("Tables: S.xy <a href=\"./S.csv\">S.csv</a></span>"),
+      std::string::npos);
 }
 
 // The abscissa axis spans the printed abscissas that the columns cover: in
@@ -661,7 +667,9 @@ std::string read_back(std::FILE* file) {
   return text;
 }
 
-PageRun write_page_in(const std::filesystem::path& dir, const std::vector<int>& numbers) {
+PageRun write_page_in(const std::filesystem::path& dir, const std::vector<int>& numbers,
+                      const std::vector<folva::TableFormat>& formats = {
+                          folva::TableFormat::kClassic}) {
   PageRun run;
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir);
@@ -670,7 +678,8 @@ PageRun write_page_in(const std::filesystem::path& dir, const std::vector<int>& 
   folva::Catalogue catalogue;
   run.status = folva::read_catalogue({err, folva::kLineEnd}, &catalogue);
   if (run.status == 0) {
-    run.status = folva::write_page(catalogue, numbers, "run <1>", {err, folva::kLineEnd}, out);
+    run.status =
+        folva::write_page(catalogue, numbers, formats, "run <1>", {err, folva::kLineEnd}, out);
   }
   std::filesystem::current_path(before);
   run.out = read_back(out);
@@ -758,6 +767,7 @@ TEST(PageMode, TheOverviewAndTheLinksHoldOnEveryCatalogue) {
     std::vector<std::string> tables;  // tables already there
     std::size_t plotted;
     std::string failed;  // the overview's list of failed entries
+    std::vector<folva::TableFormat> formats = {folva::TableFormat::kClassic};
   } cases[] = {
       {"every entry plotted",
        {{"A", 10000, 20000, 10}, {"B", 0, 5000, 1}, {"C", 100, 200, 25}},
@@ -772,6 +782,13 @@ TEST(PageMode, TheOverviewAndTheLinksHoldOnEveryCatalogue) {
        1,
        ": 2 LOST, 3 SHORT, 4 Z."},
       {"one entry", {{"ONE", 0, 100, 1}}, {"ONE"}, {}, 1, "."},
+      {"the tables of --format",
+       {{"A", 10000, 20000, 10}, {"B", 0, 5000, 1}},
+       {"A", "B"},
+       {"A.txt", "A.csv", "B.xy"},
+       2,
+       ".",
+       {folva::TableFormat::kXy, folva::TableFormat::kCsv}},
       {"0 and 1 points",
        {{"NONE", 500, 500, 10}, {"SINGLE", 500, 501, 10}},
        {"NONE", "SINGLE"},
@@ -793,7 +810,7 @@ TEST(PageMode, TheOverviewAndTheLinksHoldOnEveryCatalogue) {
     folva_test::write_file(dir.path / "INDEX", folva_test::index_bytes(c.entries));
     for (const std::string& name : c.data) folva_test::write_file(dir.path / name, ramp);
     for (const std::string& name : c.tables) folva_test::write_file(dir.path / name, "table");
-    const PageRun run = write_page_in(dir.path, {});
+    const PageRun run = write_page_in(dir.path, {}, c.formats);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "INDEX.html: " + std::to_string(c.entries.size()) + " entries, " +
                            std::to_string(c.plotted) + " plotted" + folva::kLineEnd);
@@ -811,8 +828,16 @@ TEST(PageMode, TheOverviewAndTheLinksHoldOnEveryCatalogue) {
     EXPECT_EQ(facts.root_views, c.plotted);
     const std::vector<std::string> listed = folva_test::list_dir(dir.path);
     EXPECT_EQ(folva_test::unresolved_links(facts, {listed.begin(), listed.end()}), "");
-    // Every table that is there is linked, from its own section.
-    EXPECT_EQ(facts.file_links.size(), c.tables.size());
+    // Every table of the formats asked for that is there is linked.
+    std::size_t linked = 0;
+    for (const std::string& table : c.tables) {
+      for (const folva::TableFormat format : c.formats) {
+        const std::string extension = folva::table_extension(format);
+        linked += folva_test::ends_with(table, extension) &&
+                  std::count(table.begin(), table.end(), '.') == 1;
+      }
+    }
+    EXPECT_EQ(facts.file_links.size(), linked);
     // Each section is reached from its thumbnail or the failed list, and
     // leads back to the overview.
     for (std::size_t k = 1; k <= c.entries.size(); ++k) {
@@ -881,6 +906,8 @@ TEST(PageMode, FromTheCommandLine) {
   const CommandCase cases[] = {
       {{"--html"}, true, 0, "INDEX.html: 7 entries, 2 plotted\n", true},
       {{"--html", "7", "1-2", "7"}, true, 0, "INDEX.html: 3 entries, 2 plotted\n", true},
+      // The page names the tables of --format, and writes none.
+      {{"--html", "-f", "xy,csv", "1-2"}, true, 0, "INDEX.html: 2 entries, 1 plotted\n", true},
       {{"--html", "8"}, true, 2, "", false},  // beyond the catalogue: a usage error
       {{"--html"}, false, 1, "", false},      // no INDEX
   };
@@ -898,6 +925,9 @@ TEST(PageMode, FromTheCommandLine) {
       const std::string html = folva_test::read_file(dir.path / "INDEX.html");
       expect_safe_page(html);
       EXPECT_NE(html.find("Error: Could not open the file &#39;LOST&#39;</p>"), std::string::npos);
+      const bool formats = c.args.size() > 1 && c.args[1] == "-f";
+      EXPECT_EQ(html.find("Tables: GOOD.xy GOOD.csv</span>") != std::string::npos, formats);
+      EXPECT_EQ(html.find("Table: GOOD.txt</span>") != std::string::npos, !formats);
     } else {
       // (Under Wine, standard error may also hold Wine's notices.)
       EXPECT_NE(result.err.find(c.status == 2 ? "folva: " : "Error: "), std::string::npos)

@@ -242,7 +242,9 @@ std::string plot_view(const PageEntry& entry, const Decimation& plot, PlotScale 
 
 }  // namespace
 
-std::string page_table_name(const std::string& name) { return name + ".txt"; }
+std::string page_table_name(const std::string& name, TableFormat format) {
+  return name + table_extension(format);
+}
 
 std::string relative_link(const std::string& name) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -328,12 +330,15 @@ std::string page_section(const PageEntry& entry, const Decimation* plot) {
   std::string text = "<section class=\"entry\" id=\"entry-" + number +
                      "\">\n<h2><span class=\"number\">" + number + "</span><span class=\"name\">" +
                      escape_text(entry.name) + "</span></h2>\n";
-  text += "<p class=\"links\"><a href=\"#overview\">Overview</a><span>Table: ";
-  const std::string table = escape_text(entry.table);
-  if (entry.table_exists) {
-    text += "<a href=\"" + escape_text(relative_link(entry.table)) + "\">" + table + "</a>";
-  } else {
-    text += table;
+  text += "<p class=\"links\"><a href=\"#overview\">Overview</a><span>";
+  text += entry.tables.size() == 1 ? "Table:" : "Tables:";
+  for (const PageTable& table : entry.tables) {
+    const std::string name = escape_text(table.name);
+    if (table.exists) {
+      text += " <a href=\"" + escape_text(relative_link(table.name)) + "\">" + name + "</a>";
+    } else {
+      text += " " + name;
+    }
   }
   text += "</span></p>\n";
   text +=
@@ -408,7 +413,8 @@ bool write_to_output(void* context, const char* data, std::size_t size) {
 
 // One entry as the page shows it, its scan read into *plot when it can be
 // drawn. Returns true when it has a plot.
-bool page_entry_for(const IndexRecord& record, int number, Decimation* plot, PageEntry* shown) {
+bool page_entry_for(const IndexRecord& record, int number, const std::vector<TableFormat>& formats,
+                    Decimation* plot, PageEntry* shown) {
   EntryInfo info = inspect_entry(record);
   const IndexEntry& entry = info.entry;
   shown->number = number;
@@ -420,12 +426,17 @@ bool page_entry_for(const IndexRecord& record, int number, Decimation* plot, Pag
   shown->end = entry.end;
   shown->lines = info.lines;
   shown->message.clear();
-  // The table is linked only when it is a plain name in this directory, so
+  // A table is linked only when it is a plain name in this directory, so
   // that the link leads where the name does.
-  shown->table = page_table_name(entry.name);
-  std::uint64_t table_size = 0;
-  shown->table_exists = is_plain_file_name(shown->table) &&
-                        inspect_file(shown->table.c_str(), &table_size) == FileKind::kRegular;
+  shown->tables.clear();
+  for (const TableFormat format : formats) {
+    PageTable table;
+    table.name = page_table_name(entry.name, format);
+    std::uint64_t size = 0;
+    table.exists = is_plain_file_name(table.name) &&
+                   inspect_file(table.name.c_str(), &size) == FileKind::kRegular;
+    shown->tables.push_back(table);
+  }
   bool drawn = false;
   if (info.state == DataState::kOk && info.lines > 0) {
     // The file was seen complete, but it may be gone or shrink before it
@@ -457,7 +468,8 @@ bool page_entry_for(const IndexRecord& record, int number, Decimation* plot, Pag
 }  // namespace
 
 int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
-               const std::string& directory_name, const Messages& errors, std::FILE* out) {
+               const std::vector<TableFormat>& formats, const std::string& directory_name,
+               const Messages& errors, std::FILE* out) {
   std::vector<int> every;
   const std::vector<int>* shown = &numbers;
   if (numbers.empty()) {
@@ -479,8 +491,8 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   std::size_t plotted = 0;
   for (std::size_t i = 0; i < shown->size(); ++i) {
     const int number = (*shown)[i];
-    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], number, &plots[i],
-                       &entries[i])) {
+    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], number, formats,
+                       &plots[i], &entries[i])) {
       drawn[i] = &plots[i];
       ++plotted;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "convert/table_format.h"
 #include "util/messages.h"
 #include "view/plot.h"
 #include "view/svg.h"
@@ -43,6 +44,13 @@ struct PageWriter {
   bool failed = false;
 };
 
+// One of an entry's tables: its file name, as page_table_name gives it, and
+// whether it was there as the page was written (then it is linked).
+struct PageTable {
+  std::string name;
+  bool exists = false;
+};
+
 // One entry as the page shows it.
 struct PageEntry {
   int number = 0;
@@ -53,14 +61,14 @@ struct PageEntry {
   double start = 0.0;  // the range the plot's abscissa axis spans
   double end = 0.0;
   std::uint64_t lines = 0;
-  const char* state = "";     // the data state's word, as the listing prints it
-  std::string message;        // why there is no plot; empty when it did not fail
-  std::string table;          // the entry's table file, as page_table_name gives it
-  bool table_exists = false;  // it was there when the page was written: linked
+  const char* state = "";         // the data state's word, as the listing prints it
+  std::string message;            // why there is no plot; empty when it did not fail
+  std::vector<PageTable> tables;  // its tables, in the order of the formats
 };
 
-// The file of an entry's table that the page links: NAME.txt.
-std::string page_table_name(const std::string& name);
+// The file of an entry's table in `format` that the page names: NAME.txt
+// for the classic, NAME.xy, NAME.xye or NAME.csv.
+std::string page_table_name(const std::string& name, TableFormat format);
 
 // A file name as a relative link: "./" (so that no name reads as a scheme
 // or a host) and the name with every byte other than letters, digits and
@@ -84,7 +92,7 @@ std::string page_thumbnail(const PageEntry& entry, const Decimation* plot);
 std::string page_middle();
 
 // One entry's section: its facts, a link back to the overview and one to
-// its table when it exists, and its plot in both scales, the linear one
+// each of its tables that exists, and its plot in both scales, the linear one
 // shown (and printed) until the reader picks the other. Depends on its
 // arguments alone, so that sections can be made on any thread.
 std::string page_section(const PageEntry& entry, const Decimation* plot);
@@ -107,14 +115,16 @@ bool write_page_text(PageWriter* page, const std::string& directory_name, long c
 
 // The page mode: writes INDEX.html in the working directory for the entries
 // `numbers` (each 1 to catalogue.entries, in that order; every entry when
-// empty), titled with `directory_name`, through the same replacement as the
+// empty), naming each entry's tables in `formats` (the classic alone when
+// --format is not given), titled with `directory_name`, through the same replacement as the
 // tables (a temporary file renamed into place only when complete, so that a
 // failure leaves no page and an older INDEX.html as it was). An entry whose
 // data cannot be drawn shows its message and does not fail the run. Prints
 // "INDEX.html: N entries, M plotted" and kLineEnd to `out` and returns 0,
 // or returns 1 after printing why the page could not be written to `errors`.
 int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
-               const std::string& directory_name, const Messages& errors, std::FILE* out);
+               const std::vector<TableFormat>& formats, const std::string& directory_name,
+               const Messages& errors, std::FILE* out);
 
 }  // namespace folva
 
