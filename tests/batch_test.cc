@@ -392,15 +392,14 @@ TEST(CommandLineRun, UnwritableStandardOutputFailsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     ScratchDir dir;
-    ScratchDir io;
     write_four(dir.path);
-    const fs::path err = io.path / "stderr";
-    const int status =
-        folva_test::run_command("cd " + folva_test::shell_quoted(dir.path.string()) + " && " +
-                                folva_test::shell_quoted(FOLVA_EXE) + " " + c.args +
-                                " >/dev/full 2>" + folva_test::shell_quoted(err.string()));
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(read_file(err), "Error: Could not write the standard output\n");
+    folva_test::RunOptions options;
+    options.args = {c.args};
+    options.out = folva_test::Stream::kPath;
+    options.out_path = "/dev/full";
+    const RunResult result = folva_test::run_program(dir.path, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: Could not write the standard output\n");
     EXPECT_EQ(list_dir(dir.path), c.made);
   }
 }

@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,8 +21,12 @@
 
 namespace fs = std::filesystem;
 using folva_test::index_bytes;
+using folva_test::RunningProgram;
+using folva_test::RunOptions;
 using folva_test::sample_bytes;
 using folva_test::ScratchDir;
+using folva_test::Stream;
+using folva_test::Terminal;
 using folva_test::write_file;
 
 namespace {
@@ -48,34 +50,33 @@ void write_catalogue(const fs::path& dir) {
   write_file(dir / "AB12", sample_bytes({0, 16, 255, 256, 65535}));
 }
 
-enum class Output { kTerminal, kPipe, kFile };
-
-struct Launch {
-  fs::path dir;             // the program's working directory
-  bool controlling = true;  // the terminal is its controlling terminal
-  fs::path stdin_file;      // empty: standard input is the terminal
-  Output output = Output::kTerminal;
-  fs::path stdout_file;           // for Output::kFile
-  std::vector<std::string> args;  // the program's arguments
-};
-
 // One run of the program on a fresh pseudo-terminal. A run the test leaves
 // behind is killed.
 struct Session {
   Session() = default;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
-  ~Session();
+  ~Session() {
+    if (pipe_out >= 0) close(pipe_out);
+  }
 
-  pid_t pid = -1;
-  int master = -1;
-  // Held open so that the terminal and its unread input outlive the program.
-  int slave = -1;
-  int pipe_out = -1;     // the read end when standard output is a pipe
-  std::string terminal;  // everything the program wrote to the terminal
-  std::string piped;     // everything it wrote to the pipe
-  int status = -1;       // its exit status once it has ended
+  RunningProgram program;  // its status once it has ended
+  int pipe_out = -1;       // the read end when standard output is a pipe
+  std::string terminal;    // everything the program wrote to the terminal
+  std::string piped;       // everything it wrote to the pipe
 };
+
+// A run in `dir` with the terminal as its controlling terminal and as its
+// standard input, output and error.
+RunOptions on_terminal() {
+  RunOptions options;
+  options.terminal = Terminal::kControlling;
+  options.in = Stream::kTerminal;
+  options.out = Stream::kTerminal;
+  options.err = Stream::kTerminal;
+  options.deadline = kDeadline;
+  return options;
+}
 
 // Reaps `pid` if it has ended, leaving its exit status in *status.
 bool reaped(pid_t pid, int* status) {
@@ -85,17 +86,13 @@ bool reaped(pid_t pid, int* status) {
   return true;
 }
 
-void kill_and_reap(pid_t pid) {
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
 // Waits for `pid` until the deadline; kills it when it is still running.
 bool reaped_in_time(pid_t pid, int* status) {
   const auto give_up = Clock::now() + kDeadline;
   while (!reaped(pid, status)) {
     if (Clock::now() >= give_up) {
-      kill_and_reap(pid);
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
       return false;
     }
     usleep(10000);
@@ -103,85 +100,37 @@ bool reaped_in_time(pid_t pid, int* status) {
   return true;
 }
 
-bool ended(Session* s) {
-  if (s->pid > 0 && reaped(s->pid, &s->status)) s->pid = -1;
-  return s->pid <= 0;
-}
+bool ended(Session* s) { return folva_test::program_ended(&s->program); }
 
-Session::~Session() {
-  if (pid > 0) kill_and_reap(pid);
-  for (int fd : {master, slave, pipe_out}) {
-    if (fd >= 0) close(fd);
-  }
-}
-
-// The child's side: a new session in which the terminal, opened by name,
-// becomes the controlling terminal only when asked; then the program.
-[[noreturn]] void become_program(const Launch& launch, const char* slave_name, int pipe_in) {
-  if (setsid() < 0) _exit(126);
-  const int term = open(slave_name, O_RDWR | O_NOCTTY);
-  if (term < 0 || (launch.controlling && ioctl(term, TIOCSCTTY, 0) != 0)) _exit(126);
-  const int in = launch.stdin_file.empty() ? term : open(launch.stdin_file.c_str(), O_RDONLY);
-  int out = term;
-  if (launch.output == Output::kPipe) out = pipe_in;
-  if (launch.output == Output::kFile) {
-    out = open(launch.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(term, 2) < 0 ||
-      chdir(launch.dir.c_str()) != 0) {
-    _exit(126);
-  }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(FOLVA_EXE));
-  for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(FOLVA_EXE, argv.data());
-  _exit(127);
-}
-
-bool start(Session* s, const Launch& launch) {
-  s->master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (s->master < 0 || grantpt(s->master) != 0 || unlockpt(s->master) != 0) return false;
-  const char* name = ptsname(s->master);
-  if (name == nullptr) return false;
-  const std::string slave_name = name;
-  s->slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-  termios mode;
-  if (s->slave < 0 || tcgetattr(s->slave, &mode) != 0) return false;
-  // Line input as at a console, Enter sending CR and Ctrl-D ending input;
-  // no echo and no output processing, so that what the test reads is
-  // exactly what the program wrote.
-  mode.c_iflag |= ICRNL;
-  mode.c_lflag |= ICANON;
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  mode.c_cc[VEOF] = 4;
-  if (tcsetattr(s->slave, TCSANOW, &mode) != 0) return false;
+// Starts the program in `dir`; with `to_pipe`, its standard output is a
+// pipe whose read end the session keeps.
+bool start(Session* s, const fs::path& dir, RunOptions options, bool to_pipe = false) {
   int pipe_fds[2] = {-1, -1};
-  if (launch.output == Output::kPipe && pipe(pipe_fds) != 0) return false;
-  for (int fd : {s->master, s->slave, pipe_fds[0], pipe_fds[1]}) {
-    if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (to_pipe) {
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+    options.out = Stream::kDescriptor;
+    options.out_fd = pipe_fds[1];
+    s->pipe_out = pipe_fds[0];
   }
-  s->pid = fork();
-  if (s->pid == 0) become_program(launch, slave_name.c_str(), pipe_fds[1]);
+  const bool started = folva_test::start_program(dir, options, &s->program);
   if (pipe_fds[1] >= 0) close(pipe_fds[1]);
-  s->pipe_out = pipe_fds[0];
-  return s->pid > 0;
+  return started;
 }
 
 void type(Session* s, const std::string& keys) {
-  ASSERT_EQ(write(s->master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  ASSERT_EQ(write(s->program.terminal, keys.data(), keys.size()),
+            static_cast<ssize_t>(keys.size()));
 }
 
 // Waits up to `wait` for output and collects what arrives; false when
 // nothing did.
 bool pump(Session* s, milliseconds wait) {
-  pollfd fds[2] = {{s->master, POLLIN, 0}, {s->pipe_out, POLLIN, 0}};
+  pollfd fds[2] = {{s->program.terminal, POLLIN, 0}, {s->pipe_out, POLLIN, 0}};
   if (poll(fds, 2, static_cast<int>(wait.count())) <= 0) return false;
   char buffer[4096];
   bool got = false;
   if ((fds[0].revents & POLLIN) != 0) {
-    const ssize_t n = read(s->master, buffer, sizeof buffer);
+    const ssize_t n = read(s->program.terminal, buffer, sizeof buffer);
     if (n > 0) s->terminal.append(buffer, static_cast<std::size_t>(n));
     got = n > 0;
   }
@@ -254,26 +203,24 @@ TEST(ExitPause, WaitsForEnterOnTheTerminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    ScratchDir io;
     if (c.with_catalogue) write_catalogue(dir.path);
-    Launch launch;
-    launch.dir = dir.path;
+    RunOptions options = on_terminal();
     if (!c.stdin_bytes.empty()) {
-      launch.stdin_file = io.path / "stdin";
-      write_file(launch.stdin_file, c.stdin_bytes);
+      options.in = Stream::kCaptured;
+      options.input = c.stdin_bytes;
     }
     Session s;
-    ASSERT_TRUE(start(&s, launch));
+    ASSERT_TRUE(start(&s, dir.path, options));
     if (c.entry != nullptr) {
       ASSERT_TRUE(terminal_shows(&s, kListing)) << s.terminal;
       type(&s, c.entry);
     }
     ASSERT_TRUE(terminal_shows(&s, kClosingPrompt)) << s.terminal;
-    EXPECT_TRUE(keeps_waiting(&s)) << "ended before Enter with status " << s.status;
+    EXPECT_TRUE(keeps_waiting(&s)) << "ended before Enter with status " << s.program.status;
     EXPECT_EQ(s.terminal, c.before_pause + kClosingPrompt);
     type(&s, c.enter);
     ASSERT_TRUE(runs_to_end(&s)) << "still waiting after Enter";
-    EXPECT_EQ(s.status, c.status);
+    EXPECT_EQ(s.program.status, c.status);
     EXPECT_EQ(s.terminal, c.before_pause + kClosingPrompt);
   }
 }
@@ -299,17 +246,15 @@ TEST(ExitPause, ReportsATerminalItCannotReadAndKeepsTheStatus) {
   for (const bool with_catalogue : {true, false}) {
     SCOPED_TRACE(with_catalogue ? "completed conversion" : "missing INDEX");
     ScratchDir dir;
-    ScratchDir io;
     if (with_catalogue) write_catalogue(dir.path);
-    Launch launch;
-    launch.dir = dir.path;
-    launch.controlling = false;
-    launch.stdin_file = io.path / "stdin";
-    write_file(launch.stdin_file, "1\n");
+    RunOptions options = on_terminal();
+    options.terminal = Terminal::kNotControlling;
+    options.in = Stream::kCaptured;
+    options.input = "1\n";
     Session s;
-    ASSERT_TRUE(start(&s, launch));
+    ASSERT_TRUE(start(&s, dir.path, options));
     ASSERT_TRUE(runs_to_end(&s)) << "waited without a controlling terminal: " << s.terminal;
-    EXPECT_EQ(s.status, with_catalogue ? 0 : 1);
+    EXPECT_EQ(s.program.status, with_catalogue ? 0 : 1);
     EXPECT_EQ(s.terminal, (with_catalogue ? kListing + kDone : kNoIndex) + kClosingPrompt + report);
   }
 }
@@ -317,38 +262,37 @@ TEST(ExitPause, ReportsATerminalItCannotReadAndKeepsTheStatus) {
 TEST(ExitPause, RedirectedOutputEndsAtOnceAndLeavesTheTerminalUnread) {
   struct Case {
     const char* what;
-    Output output;
-    const char* file;  // for Output::kFile; nullptr: a file in a scratch directory
+    bool to_pipe;
+    const char* file;  // when not to a pipe; nullptr: a file in a scratch directory
   };
   const Case cases[] = {
-      {"pipe", Output::kPipe, nullptr},
-      {"file", Output::kFile, nullptr},
-      {"null device", Output::kFile, "/dev/null"},
+      {"pipe", true, nullptr},
+      {"file", false, nullptr},
+      {"null device", false, "/dev/null"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     ScratchDir io;
     write_catalogue(dir.path);
-    Launch launch;
-    launch.dir = dir.path;
-    launch.output = c.output;
-    launch.stdout_file = c.file != nullptr ? fs::path(c.file) : io.path / "stdout";
+    RunOptions options = on_terminal();
+    options.out = Stream::kPath;
+    options.out_path = c.file != nullptr ? std::string(c.file) : (io.path / "stdout").string();
     Session s;
-    ASSERT_TRUE(start(&s, launch));
+    ASSERT_TRUE(start(&s, dir.path, options, c.to_pipe));
     // Two lines at once: the dialogue reads the first; the second must
     // still be unread on the terminal when the program has ended.
     type(&s, "1\r\r");
     ASSERT_TRUE(runs_to_end(&s)) << "waited with its output redirected";
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.program.status, 0);
     EXPECT_EQ(s.terminal, "");
     int unread = -1;
-    ASSERT_EQ(ioctl(s.slave, FIONREAD, &unread), 0);
+    ASSERT_EQ(ioctl(s.program.terminal_slave, FIONREAD, &unread), 0);
     EXPECT_EQ(unread, 1);
-    if (c.output == Output::kPipe) {
+    if (c.to_pipe) {
       EXPECT_EQ(s.piped, kListing + kDone);
     } else if (c.file == nullptr) {
-      EXPECT_EQ(folva_test::read_file(launch.stdout_file), kListing + kDone);
+      EXPECT_EQ(folva_test::read_file(options.out_path), kListing + kDone);
     }
   }
 }
@@ -372,13 +316,12 @@ TEST(ExitPause, CommandLineModesEndWithoutThePrompt) {
     SCOPED_TRACE(c.args.front());
     ScratchDir dir;
     write_catalogue(dir.path);
-    Launch launch;
-    launch.dir = dir.path;
-    launch.args = c.args;
+    RunOptions options = on_terminal();
+    options.args = c.args;
     Session s;
-    ASSERT_TRUE(start(&s, launch));
+    ASSERT_TRUE(start(&s, dir.path, options));
     ASSERT_TRUE(runs_to_end(&s)) << "waited: " << s.terminal;
-    EXPECT_EQ(s.status, c.status);
+    EXPECT_EQ(s.program.status, c.status);
     EXPECT_EQ(s.terminal, c.terminal);
   }
 }

@@ -5,21 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/harness.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <thread>
-#endif
 
 namespace fs = std::filesystem;
 using folva_test::ends_with;
@@ -39,48 +30,17 @@ const char kFinished[] = " Converting Data ...\r\n... Finished.\r\n";
 
 #ifndef _WIN32
 // Runs the built program in `dir` with `input` on standard input and the
-// size of every file it writes limited to `limit` bytes and SIGXFSZ at its
+// size of every file it writes limited to `limit` bytes, SIGXFSZ at its
 // default action, which would end the process: the program must set it
-// aside, so that a write past the limit fails with EFBIG. Only the child
-// gets the limit. Kills the child after 60 s.
+// aside, so that a write past the limit fails with EFBIG. Only the program
+// gets the limit. Killed after 60 s.
 folva_test::RunResult run_with_file_size_limit(const fs::path& dir, const std::string& input,
-                                               rlim_t limit) {
-  ScratchDir io;
-  write_file(io.path / "stdin", input);
-  const std::string in_path = (io.path / "stdin").string();
-  const std::string out_path = (io.path / "stdout").string();
-  const std::string dir_path = dir.string();
-  const char* program = FOLVA_EXE;
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const struct rlimit size_limit = {limit, limit};
-    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
-        chdir(dir_path.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &size_limit) != 0 ||
-        signal(SIGXFSZ, SIG_DFL) == SIG_ERR) {
-      _exit(126);
-    }
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  folva_test::RunResult result;
-  if (pid < 0) return result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int raw = 0;
-  while (waitpid(pid, &raw, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &raw, 0);
-      result.out = read_file(out_path);
-      return result;  // status -1: timed out
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
-  result.out = read_file(out_path);
-  return result;
+                                               std::uint64_t limit) {
+  folva_test::RunOptions options;
+  options.input = input;
+  options.file_size_limit = limit;
+  options.deadline = std::chrono::seconds(60);
+  return folva_test::run_program(dir, options);
 }
 
 // The table is far larger than the limit (the first large write fails) or
@@ -89,7 +49,7 @@ folva_test::RunResult run_with_file_size_limit(const fs::path& dir, const std::s
 TEST(Faults, TextFileHittingTheFileSizeLimit) {
   struct Case {
     std::uint32_t end;  // thousandths; start 10.000, step 0.010
-    rlim_t limit;
+    std::uint64_t limit;
   };
   const Case cases[] = {{1010000, 64 * 1024}, {16000, 4096}, {10640, 512}};
   for (const Case& c : cases) {
@@ -114,13 +74,13 @@ TEST(Faults, LargeScanInThreadsHittingTheFileSizeLimit) {
   ScratchDir dir;
   write_file(dir.path / "INDEX", index_bytes({{"BIG", 10000, 2010000, 1}}));
   write_file(dir.path / "BIG", sample_bytes(ramp(2000064)));
-  const auto whole = run_with_file_size_limit(dir.path, "1\n", RLIM_INFINITY);
+  const auto whole = run_with_file_size_limit(dir.path, "1\n", folva_test::kNoLimit);
   ASSERT_EQ(whole.status, 0) << whole.out;
   const std::string table = read_file(dir.path / "BIG.txt");
   ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 2000000);
-  const rlim_t size = table.size();
+  const std::uint64_t size = table.size();
   const std::string older = "an older table\r\n";
-  for (const rlim_t limit : {rlim_t{1} << 20, size - 1, size}) {
+  for (const std::uint64_t limit : {std::uint64_t{1} << 20, size - 1, size}) {
     write_file(dir.path / "BIG.txt", older);
     const auto result = run_with_file_size_limit(dir.path, "1\n", limit);
     if (limit == size) {
@@ -145,17 +105,18 @@ TEST(Faults, StandardOutputThatCannotBeWritten) {
   ScratchDir dir;
   write_file(dir.path / "INDEX", index_bytes({{"AB12", 10000, 10100, 20}}));
   write_file(dir.path / "AB12", sample_bytes(ramp(5)));
-  write_file(dir.path / "in", "1\n");
-  const int status =
-      folva_test::run_command("cd " + folva_test::shell_quoted(dir.path.string()) + " && " +
-                              folva_test::shell_quoted(FOLVA_EXE) + " < in > /dev/full");
+  folva_test::RunOptions options;
+  options.input = "1\n";
+  options.out = folva_test::Stream::kPath;
+  options.out_path = "/dev/full";
+  const int status = folva_test::run_program(dir.path, options).status;
   EXPECT_EQ(status, 1);
   EXPECT_EQ(read_file(dir.path / "AB12.txt").size(), 5u * 15u);
   // The command-line modes, whose reports are lost the same way.
   for (const char* args : {"--all", "1", "--list", "--help", "--version"}) {
-    const int mode_status =
-        folva_test::run_command("cd " + folva_test::shell_quoted(dir.path.string()) + " && " +
-                                folva_test::shell_quoted(FOLVA_EXE) + " " + args + " > /dev/full");
+    options.input = "";
+    options.args = {args};
+    const int mode_status = folva_test::run_program(dir.path, options).status;
     EXPECT_EQ(mode_status, 1) << args;
   }
 }

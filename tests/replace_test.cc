@@ -8,10 +8,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +31,15 @@ using folva_test::index_bytes;
 using folva_test::list_dir;
 using folva_test::ramp;
 using folva_test::read_file;
+using folva_test::run_program;
+using folva_test::RunningProgram;
+using folva_test::RunOptions;
+using folva_test::RunResult;
 using folva_test::sample_bytes;
 using folva_test::ScratchDir;
+using folva_test::start_program;
+using folva_test::Stream;
+using folva_test::wait_program;
 using folva_test::write_file;
 
 namespace {
@@ -43,20 +48,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(20);
 const std::string kOldTable = "an older table\r\n";
 const char kFinished[] = " Converting Data ...\r\n... Finished.\r\n";
-
-struct Spawn {
-  std::string input;        // the whole standard input
-  std::vector<int> closed;  // standard descriptors the program starts without
-  int stdin_fd = -1;        // standard input on this descriptor (else `input`)
-  int stdout_fd = -1;       // standard output on this descriptor (else a file)
-  int umask = 022;          // the file mode creation mask it starts with
-  bool as_nobody = false;   // drop root, so that permissions apply
-  bool no_threads = false;  // the system refuses every new thread (RLIMIT_NPROC 0)
-  rlim_t file_limit = RLIM_INFINITY;
-  rlim_t address_space = RLIM_INFINITY;  // RLIMIT_AS, as `ulimit -v` sets it
-  std::vector<std::string> args;
-  std::vector<std::pair<std::string, std::string>> env;  // set for the program alone
-};
 
 // ASAN_OPTIONS as the tests got them, with `more` added: for a program that
 // runs under a limit or with a library preloaded that the sanitizer would
@@ -75,86 +66,17 @@ std::vector<std::pair<std::string, std::string>> unnamed_fault_env() {
 std::vector<std::pair<std::string, std::string>> unnamed_fault_env() { return {}; }
 #endif
 
-Spawn typed(const std::string& input) {
-  Spawn spawn;
-  spawn.input = input;
-  return spawn;
+// A run of these tests: the file mode creation mask 022 whatever the
+// test's, and killed at the deadline.
+RunOptions typed(const std::string& input) {
+  RunOptions options;
+  options.input = input;
+  options.umask = 022;
+  options.deadline = kDeadline;
+  return options;
 }
 
-struct Outcome {
-  int status = -1;  // exit status, 128 + signal, or -1 when the deadline passed
-  std::string out;
-};
-
-// Starts the built program in `dir`; standard output goes to `out_path`
-// unless the spawn names a descriptor.
-pid_t start(const fs::path& dir, const Spawn& spawn, const fs::path& io) {
-  write_file(io / "stdin", spawn.input);
-  const std::string in_path = (io / "stdin").string();
-  const std::string out_path = (io / "stdout").string();
-  const std::string dir_path = dir.string();
-  std::vector<std::string> words = {FOLVA_EXE};
-  words.insert(words.end(), spawn.args.begin(), spawn.args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int in = spawn.stdin_fd >= 0 ? spawn.stdin_fd : open(in_path.c_str(), O_RDONLY);
-  const int out = spawn.stdout_fd >= 0 ? spawn.stdout_fd
-                                       : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  const struct rlimit limit = {spawn.file_limit, spawn.file_limit};
-  if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
-      chdir(dir_path.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-    _exit(126);
-  }
-  // The program is opened before root is dropped: a build tree inside a
-  // private directory (a home of mode 0700) is out of nobody's reach by path.
-  const int program = open(argv[0], O_RDONLY | O_CLOEXEC);
-  if (program < 0) _exit(126);
-  for (const int fd : spawn.closed) close(fd);
-  ::umask(static_cast<mode_t>(spawn.umask));
-  if (spawn.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-  // Set after the user changed, so that the program itself still starts;
-  // root is not held to it, hence as_nobody.
-  const struct rlimit no_processes = {0, 0};
-  if (spawn.no_threads && setrlimit(RLIMIT_NPROC, &no_processes) != 0) _exit(126);
-  const struct rlimit address_space = {spawn.address_space, spawn.address_space};
-  if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(126);
-  for (const auto& [name, value] : spawn.env) {
-    if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(126);
-  }
-  // Whatever the test runner ignores (a job started in the background
-  // ignores SIGINT, nohup SIGHUP), the program starts with the defaults.
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
-    signal(signal_number, SIG_DFL);
-  }
-  fexecve(program, argv.data(), environ);
-  _exit(127);
-}
-
-int wait_for(pid_t pid) {
-  const auto deadline = Clock::now() + kDeadline;
-  int raw = 0;
-  while (waitpid(pid, &raw, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &raw, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
-}
-
-Outcome run(const fs::path& dir, const Spawn& spawn) {
-  ScratchDir io;
-  Outcome outcome;
-  outcome.status = wait_for(start(dir, spawn, io.path));
-  outcome.out = read_file(io.path / "stdout");
-  return outcome;
-}
+RunOptions without_input() { return typed(""); }
 
 std::string one_entry_output(const std::string& name) {
   std::string field = name;
@@ -214,7 +136,7 @@ TEST(Replace, LinksNamedLikeTheTableAreReplacedNeverWrittenThrough) {
     write_file(dir.path / "INDEX", index);
     write_file(dir.path / "D", data);
     c.arrange(dir.path, outside.path);
-    const Outcome outcome = run(dir.path, typed("1\n"));
+    const RunResult outcome = run_program(dir.path, typed("1\n"));
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, one_entry_output("D") + kFinished);
     EXPECT_FALSE(fs::is_symlink(dir.path / "D.txt"));
@@ -244,9 +166,9 @@ TEST(Replace, KeepsThePermissionBitsOfTheTableItReplaces) {
       write_file(dir.path / "D.txt", kOldTable);
       ASSERT_EQ(chmod((dir.path / "D.txt").c_str(), static_cast<mode_t>(c.old_mode)), 0);
     }
-    Spawn spawn = typed("1\n");
-    spawn.umask = c.umask;
-    ASSERT_EQ(run(dir.path, spawn).status, 0);
+    RunOptions options = typed("1\n");
+    options.umask = c.umask;
+    ASSERT_EQ(run_program(dir.path, options).status, 0);
     struct stat info;
     ASSERT_EQ(stat((dir.path / "D.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.mode);
@@ -259,7 +181,7 @@ TEST(Replace, FifosInPlaceOfTheCatalogueOrTheDataEndAtOnce) {
   {
     ScratchDir dir;  // INDEX a FIFO with no writer
     ASSERT_EQ(mkfifo((dir.path / "INDEX").c_str(), 0666), 0);
-    const Outcome outcome = run(dir.path, typed("1\n"));
+    const RunResult outcome = run_program(dir.path, typed("1\n"));
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "Error: Could not open the file 'INDEX'\r\n");
   }
@@ -273,7 +195,7 @@ TEST(Replace, FifosInPlaceOfTheCatalogueOrTheDataEndAtOnce) {
     ASSERT_GE(fd, 0);
     const std::string index = index_bytes({{"D", 10000, 10100, 20}});
     ASSERT_EQ(write(fd, index.data(), index.size()), static_cast<ssize_t>(index.size()));
-    const Outcome outcome = run(dir.path, typed("1\n"));
+    const RunResult outcome = run_program(dir.path, typed("1\n"));
     close(fd);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "Error: Could not open the file 'INDEX'\r\n");
@@ -282,7 +204,7 @@ TEST(Replace, FifosInPlaceOfTheCatalogueOrTheDataEndAtOnce) {
     ScratchDir dir;  // the data file a FIFO
     write_file(dir.path / "INDEX", index_bytes({{"D", 10000, 10100, 20}}));
     ASSERT_EQ(mkfifo((dir.path / "D").c_str(), 0666), 0);
-    const Outcome outcome = run(dir.path, typed("1\n"));
+    const RunResult outcome = run_program(dir.path, typed("1\n"));
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, one_entry_output("D") + "Error: Could not open the file 'D'\r\n");
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "INDEX"}));
@@ -300,18 +222,19 @@ TEST(Replace, ClosedStandardDescriptorsAreNotTakenByFiles) {
   index += " 1\n";
   write_file(dir.path / "INDEX", index);
   write_file(dir.path / "D", sample_bytes(ramp(5)));
-  Spawn spawn;
-  spawn.closed = {STDIN_FILENO};
-  Outcome outcome = run(dir.path, spawn);
+  RunOptions options = without_input();
+  options.in = Stream::kClosed;
+  RunResult outcome = run_program(dir.path, options);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out,
             one_entry_output("D") +
                 "\r\nError: The input ended before an entry of 'INDEX' was chosen\r\n");
   EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "INDEX"}));
 
-  spawn = typed("1\n");
-  spawn.closed = {STDOUT_FILENO, STDERR_FILENO};
-  outcome = run(dir.path, spawn);
+  options = typed("1\n");
+  options.out = Stream::kClosed;
+  options.err = Stream::kClosed;
+  outcome = run_program(dir.path, options);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(read_file(dir.path / "INDEX"), index);
@@ -328,11 +251,13 @@ TEST(Replace, TheEntryConvertedIsTheOneListed) {
   int out_fds[2];
   ASSERT_EQ(pipe2(in_fds, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out_fds, O_CLOEXEC), 0);
-  Spawn spawn;
-  spawn.stdin_fd = in_fds[0];
-  spawn.stdout_fd = out_fds[1];
-  ScratchDir io;
-  const pid_t pid = start(dir.path, spawn, io.path);
+  RunOptions options = without_input();
+  options.in = Stream::kDescriptor;
+  options.in_fd = in_fds[0];
+  options.out = Stream::kDescriptor;
+  options.out_fd = out_fds[1];
+  RunningProgram program;
+  ASSERT_TRUE(start_program(dir.path, options, &program));
   close(in_fds[0]);
   close(out_fds[1]);
   // Everything up to the prompt, then a catalogue that names another entry.
@@ -352,7 +277,7 @@ TEST(Replace, TheEntryConvertedIsTheOneListed) {
     out.append(buffer, static_cast<std::size_t>(got));
   }
   close(out_fds[0]);
-  EXPECT_EQ(wait_for(pid), 0);
+  EXPECT_EQ(wait_program(&program).status, 0);
   EXPECT_EQ(out, listed + kFinished);
   EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
   EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
@@ -390,10 +315,9 @@ TEST(Replace, ReadOnlyDirectoryOrTable) {
     if (c.old_table) {
       ASSERT_EQ(chmod((dir.path / "D.txt").c_str(), c.table_mode), 0);
     }
-    Spawn spawn;
-    spawn.input = "1\n";
-    spawn.as_nobody = root;
-    const Outcome outcome = run(dir.path, spawn);
+    RunOptions options = typed("1\n");
+    options.as_nobody = root;
+    const RunResult outcome = run_program(dir.path, options);
     EXPECT_EQ(outcome.status, c.status) << outcome.out;
     if (c.table == "-") {
       EXPECT_FALSE(fs::exists(dir.path / "D.txt"));
@@ -431,7 +355,7 @@ TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
   const std::string short_data = sample_bytes(ramp(5));
   enum Limit { kNone, kNoThreads, kSmallAddressSpace, kLimits };
   std::string tables[kLimits][4];
-  Outcome outcomes[kLimits];
+  RunResult outcomes[kLimits];
   for (int limit = kNone; limit < kLimits; ++limit) {
     if (limit == kSmallAddressSpace && kSanitized) continue;
     SCOPED_TRACE("limit " + std::to_string(limit));
@@ -440,15 +364,15 @@ TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
     write_file(dir.path / "A", long_data);
     for (const char* name : {"B", "C", "E"}) write_file(dir.path / name, short_data);
     ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
-    Spawn spawn;
-    spawn.args = {"--all"};
-    spawn.as_nobody = geteuid() == 0;
-    spawn.no_threads = limit == kNoThreads;
+    RunOptions options = without_input();
+    options.args = {"--all"};
+    options.as_nobody = geteuid() == 0;
+    options.no_threads = limit == kNoThreads;
     // A sanitizer's leak check at exit needs a thread of its own, which the
     // limit refuses too.
-    if (spawn.no_threads) spawn.env = {asan_options_with("detect_leaks=0")};
-    if (limit == kSmallAddressSpace) spawn.address_space = 8u << 20;
-    outcomes[limit] = run(dir.path, spawn);
+    if (options.no_threads) options.env = {asan_options_with("detect_leaks=0")};
+    if (limit == kSmallAddressSpace) options.address_space = 8u << 20;
+    outcomes[limit] = run_program(dir.path, options);
     EXPECT_EQ(outcomes[limit].status, 0) << outcomes[limit].out;
     const char* names[] = {"A.txt", "B.txt", "C.txt", "E.txt"};
     for (int i = 0; i < 4; ++i) tables[limit][i] = read_file(dir.path / names[i]);
@@ -478,12 +402,11 @@ TEST(Replace, AFileSystemWithoutPermissionBitsStillGetsTheTable) {
     ScratchDir dir;
     one_entry_catalogue(dir.path, 5);
     write_file(dir.path / "D.txt", kOldTable);
-    Spawn spawn;
-    spawn.input = "1\n";
-    spawn.env = {{"LD_PRELOAD", FOLVA_CHMOD_FAULT},
-                 {"FOLVA_CHMOD_ERRNO", c.error},
-                 asan_options_with("verify_asan_link_order=0")};
-    const Outcome outcome = run(dir.path, spawn);
+    RunOptions options = typed("1\n");
+    options.env = {{"LD_PRELOAD", FOLVA_CHMOD_FAULT},
+                   {"FOLVA_CHMOD_ERRNO", c.error},
+                   asan_options_with("verify_asan_link_order=0")};
+    const RunResult outcome = run_program(dir.path, options);
     EXPECT_EQ(outcome.status, c.status) << outcome.out;
     EXPECT_EQ(read_file(dir.path / "D.txt"), c.table);
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
@@ -497,10 +420,9 @@ TEST(Replace, FileSizeLimitKeepsTheOldTable) {
   ScratchDir dir;
   one_entry_catalogue(dir.path, 200000);
   write_file(dir.path / "D.txt", kOldTable);
-  Spawn spawn;
-  spawn.input = "1\n";
-  spawn.file_limit = 100 * 1024;
-  const Outcome outcome = run(dir.path, spawn);
+  RunOptions options = typed("1\n");
+  options.file_size_limit = 100 * 1024;
+  const RunResult outcome = run_program(dir.path, options);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(folva_test::ends_with(outcome.out, "Error: Could not write the file 'D.txt'\r\n"))
       << outcome.out;
@@ -576,7 +498,7 @@ void expect_interruptions_leave_no_partial_table(bool named_temporary) {
   constexpr std::uint32_t kLines = 3000000;
   ScratchDir dir;
   one_entry_catalogue(dir.path, kLines);
-  ASSERT_EQ(run(dir.path, typed("1\n")).status, 0);
+  ASSERT_EQ(run_program(dir.path, typed("1\n")).status, 0);
   const std::string new_table = read_file(dir.path / "D.txt");
   const auto kTableBytes = static_cast<long long>(new_table.size());
   const std::string dialogue = one_entry_output("D");
@@ -593,12 +515,13 @@ void expect_interruptions_leave_no_partial_table(bool named_temporary) {
       if (point == kTableInPlace) room = static_cast<long long>(dialogue.size() + progress.size());
       int pipe_fds[2];
       ASSERT_GT(one_page_pipe(pipe_fds, room), 0);
-      Spawn spawn;
-      spawn.input = "1\n";
-      spawn.stdout_fd = pipe_fds[1];
-      if (named_temporary) spawn.env = unnamed_fault_env();
-      ScratchDir io;
-      const pid_t pid = start(dir.path, spawn, io.path);
+      RunOptions options = typed("1\n");
+      options.out = Stream::kDescriptor;
+      options.out_fd = pipe_fds[1];
+      if (named_temporary) options.env = unnamed_fault_env();
+      RunningProgram program;
+      ASSERT_TRUE(start_program(dir.path, options, &program));
+      const pid_t pid = program.pid;
       close(pipe_fds[1]);
       if (point == kTableHalfWritten) {
         wait_until_written(pid, kTableBytes / 2);
@@ -606,7 +529,7 @@ void expect_interruptions_leave_no_partial_table(bool named_temporary) {
         wait_until_blocked(pid, room + (point == kTableInPlace ? kTableBytes : 0));
       }
       kill(pid, signal_number);
-      const int status = wait_for(pid);
+      const int status = wait_program(&program).status;
       close(pipe_fds[0]);
       EXPECT_EQ(status, 128 + signal_number);
       const std::string table = read_file(dir.path / "D.txt");
@@ -655,17 +578,18 @@ TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
     int pipe_fds[2];
     ASSERT_GT(one_page_pipe(pipe_fds, room), 0);
     if (!table_started) close(pipe_fds[0]);
-    Spawn spawn;
-    spawn.input = "1\n";
-    spawn.stdout_fd = pipe_fds[1];
-    ScratchDir io;
-    const pid_t pid = start(dir.path, spawn, io.path);
+    RunOptions options = typed("1\n");
+    options.out = Stream::kDescriptor;
+    options.out_fd = pipe_fds[1];
+    RunningProgram program;
+    ASSERT_TRUE(start_program(dir.path, options, &program));
+    const pid_t pid = program.pid;
     close(pipe_fds[1]);
     if (table_started) {
       wait_until_blocked(pid, room);
       close(pipe_fds[0]);
     }
-    EXPECT_EQ(wait_for(pid), 128 + SIGPIPE);
+    EXPECT_EQ(wait_program(&program).status, 128 + SIGPIPE);
     EXPECT_EQ(read_file(dir.path / "D.txt"), kOldTable);
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
   }
@@ -694,12 +618,14 @@ void expect_signals_during_all_leave_no_temporary_file(bool named_temporary) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) + ", round " + std::to_string(round));
       int pipe_fds[2];
       ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
-      Spawn spawn;
-      spawn.args = {"--all"};
-      spawn.stdout_fd = pipe_fds[1];
-      if (named_temporary) spawn.env = unnamed_fault_env();
-      ScratchDir io;
-      const pid_t pid = start(dir.path, spawn, io.path);
+      RunOptions options = without_input();
+      options.args = {"--all"};
+      options.out = Stream::kDescriptor;
+      options.out_fd = pipe_fds[1];
+      if (named_temporary) options.env = unnamed_fault_env();
+      RunningProgram program;
+      ASSERT_TRUE(start_program(dir.path, options, &program));
+      const pid_t pid = program.pid;
       close(pipe_fds[1]);
       char c = 0;
       while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') {
@@ -711,7 +637,7 @@ void expect_signals_during_all_leave_no_temporary_file(bool named_temporary) {
         }
       }
       close(pipe_fds[0]);
-      EXPECT_EQ(wait_for(pid), 128 + signal_number);
+      EXPECT_EQ(wait_program(&program).status, 128 + signal_number);
       int old_tables = 0;
       int new_tables = 0;
       for (const std::string& name : list_dir(dir.path)) {
@@ -765,15 +691,15 @@ TEST(Replace, SyncFlushesTheTableBeforeItsNameAndTheDirectoryAfter) {
     ScratchDir log;
     one_entry_catalogue(dir.path, 5);
     if (c.older_table) write_file(dir.path / "D.txt", kOldTable);
-    Spawn spawn;
-    spawn.args = {"1"};
-    if (c.sync) spawn.args.insert(spawn.args.begin(), "--sync");
+    RunOptions options = without_input();
+    options.args = {"1"};
+    if (c.sync) options.args.insert(options.args.begin(), "--sync");
     std::string preload = FOLVA_SYNC_TRACE;
     if (c.named_temporary) preload += std::string(":") + FOLVA_UNNAMED_FAULT;
-    spawn.env = {{"LD_PRELOAD", preload},
-                 {"FOLVA_SYNC_LOG", (log.path / "calls").string()},
-                 asan_options_with("verify_asan_link_order=0")};
-    EXPECT_EQ(run(dir.path, spawn).status, 0);
+    options.env = {{"LD_PRELOAD", preload},
+                   {"FOLVA_SYNC_LOG", (log.path / "calls").string()},
+                   asan_options_with("verify_asan_link_order=0")};
+    EXPECT_EQ(run_program(dir.path, options).status, 0);
     EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
     EXPECT_EQ(fs::exists(log.path / "calls") ? read_file(log.path / "calls") : "", c.calls);
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
@@ -787,7 +713,7 @@ TEST(Replace, ReadersRacingSeveralRunsSeeWholeTables) {
   constexpr std::uint32_t kLines = 200000;
   ScratchDir dir;
   one_entry_catalogue(dir.path, kLines);
-  ASSERT_EQ(run(dir.path, typed("1\n")).status, 0);
+  ASSERT_EQ(run_program(dir.path, typed("1\n")).status, 0);
   const std::string table = read_file(dir.path / "D.txt");
   ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), kLines);
 
@@ -803,7 +729,7 @@ TEST(Replace, ReadersRacingSeveralRunsSeeWholeTables) {
   std::atomic<int> failed{0};
   for (int i = 0; i < 8; ++i) {
     runs.emplace_back([&] {
-      if (run(dir.path, typed("1\n")).status != 0) ++failed;
+      if (run_program(dir.path, typed("1\n")).status != 0) ++failed;
     });
   }
   for (std::thread& t : runs) t.join();
