@@ -183,4 +183,9 @@ file(WRITE "${CPACK_PROJECT_CONFIG_FILE}"
 # they are read again as CMake strings: each backslash is doubled for that.
 string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${CPACK_SOURCE_IGNORE_FILES}")
 
+# The Python module's own package (FOLVA_PYTHON=ON).
+if(FOLVA_PYTHON AND NOT WIN32)
+  include(PythonPackaging)
+endif()
+
 include(CPack)
