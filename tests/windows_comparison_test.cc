@@ -198,6 +198,8 @@ TEST(WindowsComparison, Fixtures) {
 TEST(WindowsComparison, CommandLines) {
   const CommandCase cases[] = {
       {"--all on the sample", copy_sample, {"--all"}},
+      // The tables for other programs end their lines with LF on both.
+      {"every format of the sample", copy_sample, {"-f", "classic,xy,xye,csv", "--all"}},
       {"--list on the sample", copy_sample, {"--list"}},
       {"entries in an order", copy_sample, {"5", "1-2", "2"}},
       {"an entry beyond the catalogue", copy_sample, {"2-5", "9"}},
