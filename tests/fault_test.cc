@@ -99,6 +99,40 @@ TEST(Faults, LargeScanInThreadsHittingTheFileSizeLimit) {
   }
 }
 
+// The same in the xy format, whose header the threads' chunks follow: a
+// limit below the header, early in the points, one byte short or exactly
+// the table's size.
+TEST(Faults, LargeXyTableInThreadsHittingTheFileSizeLimit) {
+  ScratchDir dir;
+  write_file(dir.path / "INDEX", index_bytes({{"BIG", 10000, 2010000, 1}}));
+  write_file(dir.path / "BIG", sample_bytes(ramp(2000064)));
+  folva_test::RunOptions options;
+  options.args = {"-f", "xy", "1"};
+  options.deadline = std::chrono::seconds(60);
+  const auto whole = folva_test::run_program(dir.path, options);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::string table = read_file(dir.path / "BIG.xy");
+  ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 2000008);  // and the header's 8
+  const std::uint64_t size = table.size();
+  const std::string older = "an older table\n";
+  for (const std::uint64_t limit : {std::uint64_t{100}, std::uint64_t{1} << 20, size - 1, size}) {
+    write_file(dir.path / "BIG.xy", older);
+    options.file_size_limit = limit;
+    const auto result = folva_test::run_program(dir.path, options);
+    if (limit == size) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_TRUE(read_file(dir.path / "BIG.xy") == table);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << "limit " << limit;
+    EXPECT_EQ(result.out, "") << "limit " << limit;
+    EXPECT_EQ(result.err, "Error: Could not write the file 'BIG.xy'\n") << "limit " << limit;
+    EXPECT_EQ(read_file(dir.path / "BIG.xy"), older) << "limit " << limit;
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"BIG", "BIG.xy", "INDEX"}))
+        << "limit " << limit;
+  }
+}
+
 // A console log that cannot be written is a failure even when the table is
 // complete: a script must not take the run for a success.
 TEST(Faults, StandardOutputThatCannotBeWritten) {
