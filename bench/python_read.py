@@ -20,6 +20,9 @@ Usage: python_read.py FOLVA MODULE_DIR [SCRATCH]
   SCRATCH     a work directory (default: a new one under $TMPDIR or /tmp;
               needs about 1 GB); emptied at the end
   ROUNDS=N (default 11), LOADTXT_ROUNDS=N (default 3)
+  HUGEPAGES=0  numpy asks for no transparent huge pages for its arrays
+              (it does by default): the first arrays then come without the
+              kernel's compaction stalls, every array a little slower
 """
 import gc
 import os
@@ -83,6 +86,8 @@ def main():
     sys.path.insert(0, os.path.realpath(sys.argv[2]))
     import folva
 
+    if os.environ.get("HUGEPAGES") == "0":
+        np.core.multiarray._set_madvise_hugepage(False)
     rounds = int(os.environ.get("ROUNDS", "11"))
     loadtxt_rounds = int(os.environ.get("LOADTXT_ROUNDS", "3"))
     own = len(sys.argv) == 3

@@ -3,9 +3,11 @@
 # may include headers of its own folder and of any folder below it; an
 # include of a folder above it fails the check, naming the file and the
 # line. Within a folder, headers must not include each other in a circle.
+# python/ (the Python module) sits beside app/ at the top: it may include
+# every folder but app/, and nothing includes it.
 #
 # cmake -DSOURCE_DIR=... -P CheckLayers.cmake
-set(layers platform util catalogue convert view app)
+set(layers platform util catalogue convert view app python)
 cmake_policy(SET CMP0007 NEW)
 set(failures "")
 set(edges "")
@@ -21,6 +23,8 @@ foreach(layer IN LISTS layers)
       file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
       if(included_rank EQUAL -1)
         list(APPEND failures "${shown}: ${line}: not a layer of the program")
+      elseif(layer STREQUAL "python" AND folder STREQUAL "app")
+        list(APPEND failures "${shown}: ${line}: reaches from python/ into app/, which sits beside it")
       elseif(included_rank GREATER rank)
         list(APPEND failures "${shown}: ${line}: reaches up from ${layer}/ to ${folder}/")
       elseif(folder STREQUAL layer AND file MATCHES "\\.h$")
