@@ -11,6 +11,8 @@
 #include "convert/convert_entry.h"
 #include "convert/parallel_convert.h"
 #include "platform/platform.h"
+#include "util/memory.h"
+#include "util/messages.h"
 #include "util/ordered_workers.h"
 #include "util/text.h"
 #include "util/threads.h"
@@ -29,19 +31,18 @@ struct Tally {
 };
 
 struct EntryResult {
-  int status = 1;
+  Failure failure;
   std::vector<std::uint64_t> lines;  // of each table written, in the order of the formats
-  std::string messages;              // what the conversion printed, gathered
 };
 
 // Writes the entry's tables in the order of `tables`, stopping at the
 // first that fails, so that a failure of the entry is told once.
 void convert_tables(const Catalogue& catalogue, int number, const std::vector<TableChoice>& tables,
-                    const Messages& errors, EntryResult* result) {
+                    EntryResult* result) {
   for (const TableChoice& table : tables) {
     std::uint64_t lines = 0;
-    result->status = convert_entry(catalogue, number, table, errors, nullptr, &lines);
-    if (result->status != 0) return;
+    result->failure = convert_entry(catalogue, number, table, nullptr, &lines);
+    if (!result->failure.ok()) return;
     result->lines.push_back(lines);
   }
 }
@@ -53,13 +54,13 @@ void report(const Catalogue& catalogue, int number, const std::vector<TableChoic
   const IndexEntry entry = catalogue_entry(catalogue, number);
   // The same words whatever the count, for the scripts that read them.
   for (std::size_t i = 0; i < result.lines.size(); ++i) {
-    std::fprintf(stdout, "%s%s: %llu lines%s", printable_name(entry.name).c_str(),
-                 table_extension(tables[i].format),
-                 static_cast<unsigned long long>(result.lines[i]), kLineEnd);
+    print_sentence({stdout, kLineEnd}, Sentence::kTableLines,
+                   {printable_name(entry.name) + table_extension(tables[i].format),
+                    std::to_string(result.lines[i])});
   }
   std::fflush(stdout);
-  if (!result.messages.empty()) std::fputs(result.messages.c_str(), stderr);
-  if (result.status != 0) {
+  if (!result.failure.ok()) {
+    print_failure({stderr, kLineEnd}, result.failure);
     ++tally->failed;
     return;
   }
@@ -89,21 +90,21 @@ void convert_short_entries(const Catalogue& catalogue, const std::vector<int>& n
                            std::size_t end, Tally* tally) {
   const std::size_t count = end - begin;
   const unsigned workers = worker_threads();
-  if (count < kLeastEntriesForThreads || workers < 2) {
+  std::vector<EntryResult> results;
+  // Without the memory for every result, the entries go one by one.
+  if (count < kLeastEntriesForThreads || workers < 2 || !resize_values(&results, count)) {
     for (std::size_t i = begin; i < end; ++i) {
       EntryResult result;
-      convert_tables(catalogue, numbers[i], tables, {stderr, kLineEnd}, &result);
+      convert_tables(catalogue, numbers[i], tables, &result);
       report(catalogue, numbers[i], tables, result, tally);
     }
     return;
   }
-  std::vector<EntryResult> results(count);
   run_in_order(
       count, workers,
       [&](std::size_t i) {
         EntryResult& result = results[i];
-        convert_tables(catalogue, numbers[begin + i], tables, {stderr, kLineEnd, &result.messages},
-                       &result);
+        convert_tables(catalogue, numbers[begin + i], tables, &result);
       },
       [&](std::size_t i) { report(catalogue, numbers[begin + i], tables, results[i], tally); });
 }
@@ -140,7 +141,8 @@ int convert_entries(const std::vector<EntryRange>& ranges, const std::vector<Tab
     run_tables.clear();
   }
   if (numbers.size() > 1) {
-    std::fprintf(stdout, "%lu converted, %lu failed%s", tally.converted, tally.failed, kLineEnd);
+    print_sentence({stdout, kLineEnd}, Sentence::kConversionCount,
+                   {std::to_string(tally.converted), std::to_string(tally.failed)});
   }
   return tally.failed == 0 ? 0 : 1;
 }

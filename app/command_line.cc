@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "util/sentences.h"
+
 namespace folva {
 namespace {
 
@@ -55,18 +57,18 @@ bool parse_entry(const std::string& text, EntryRange* range, std::string* error)
   const std::string first = text.substr(0, dash);
   const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
   if (!all_digits(first) || !all_digits(last)) {
-    *error = "'" + text + "' is not an entry: give a number N or a range N-M";
+    *error = sentence_text(Sentence::kNotAnEntry, {text});
     return false;
   }
   range->first = digits_value(first);
   range->last = digits_value(last);
   range->text = text;
   if (range->first == 0 || range->last == 0) {
-    *error = "'" + text + "' is not an entry: entries are numbered from 1";
+    *error = sentence_text(Sentence::kNumberedFromOne, {text});
     return false;
   }
   if (spells_more(first, last)) {
-    *error = "'" + text + "' is not a range: " + first + " is above " + last;
+    *error = sentence_text(Sentence::kNotARange, {text, first, last});
     return false;
   }
   return true;
@@ -119,11 +121,11 @@ bool add_formats(const std::string& list, std::vector<TableFormat>* formats, std
     const std::string name = list.substr(begin, comma == std::string::npos ? comma : comma - begin);
     TableFormat format = TableFormat::kClassic;
     if (name.empty()) {
-      *error = "'" + list + "' holds an empty format: give " + kFormatNames + ", joined by commas";
+      *error = sentence_text(Sentence::kEmptyFormat, {list, kFormatNames});
       return false;
     }
     if (!find_table_format(name, &format)) {
-      *error = "unknown format '" + name + "': give " + kFormatNames;
+      *error = sentence_text(Sentence::kUnknownFormat, {name, kFormatNames});
       return false;
     }
     bool named = false;
@@ -194,14 +196,14 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
     if (!options_ended && looks_like_option(arg)) {
       Mode mode = Mode::kConvert;
       if (!find_option(arg, &mode)) {
-        *error = "unknown option '" + arg + "'";
+        *error = sentence_text(Sentence::kUnknownOption, {arg});
         return false;
       }
       if (option_given.empty()) {
         option_given = arg;
         option_mode = mode;
       } else if (mode != option_mode) {
-        *error = "'" + option_given + "' and '" + arg + "' cannot be used together";
+        *error = sentence_text(Sentence::kUsedTogether, {option_given, arg});
         return false;
       }
       continue;
@@ -211,7 +213,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
     line->ranges.push_back(range);
   }
   if (!format_pending.empty()) {
-    *error = "'" + format_pending + "' needs a format: " + kFormatNames;
+    *error = sentence_text(Sentence::kFormatNeeded, {format_pending, kFormatNames});
     return false;
   }
   if (!formats.empty() || !header) {
@@ -223,7 +225,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
     const bool names_tables = option_mode == Mode::kHtml && header;
     if (!converts && !names_tables) {
       const std::string option = option_mode == Mode::kHtml ? kNoHeaderOption : table_option;
-      *error = "'" + option + "' is for converting, not for '" + option_given + "'";
+      *error = sentence_text(Sentence::kNotForMode, {option, option_given});
       return false;
     }
     line->tables.clear();
@@ -232,7 +234,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
   }
   if (option_given.empty()) {
     if (line->ranges.empty()) {
-      *error = "no entry given: name entries, or use '--all' or '--list'";
+      *error = sentence_text(Sentence::kNoEntryGiven);
       return false;
     }
     line->mode = Mode::kConvert;
@@ -240,8 +242,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
   }
   const bool takes_entries = option_mode == Mode::kList || option_mode == Mode::kHtml;
   if (!takes_entries && !line->ranges.empty()) {
-    *error = "'" + option_given + "' takes no entries, but '" + line->ranges.front().text +
-             "' was given";
+    *error = sentence_text(Sentence::kTakesNoEntries, {option_given, line->ranges.front().text});
     return false;
   }
   line->mode = option_mode;
@@ -254,8 +255,8 @@ bool resolve_entries(const std::vector<EntryRange>& ranges, long entries, std::v
   const auto count = static_cast<std::uint64_t>(entries < 0 ? 0 : entries);
   for (const EntryRange& range : ranges) {
     if (range.last > count) {
-      *error = "'" + range.text + "' is beyond the catalogue, which lists " +
-               std::to_string(count) + (count == 1 ? " entry" : " entries");
+      *error = sentence_text(count == 1 ? Sentence::kBeyondOneEntry : Sentence::kBeyondEntries,
+                             {range.text, std::to_string(count)});
       return false;
     }
   }

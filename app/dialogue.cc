@@ -27,7 +27,12 @@ void print_listing(std::FILE* out, long entries, const std::vector<std::string>&
 }
 
 int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* number) {
-  if (read_catalogue({out, kDialogueLineEnd}, catalogue) != 0) return 1;
+  const Messages messages{out, kDialogueLineEnd};
+  const Failure read = read_catalogue(catalogue);
+  if (!read.ok()) {
+    print_failure(messages, read);
+    return 1;
+  }
   std::vector<std::string> names;
   names.reserve(catalogue->records.size());
   for (const IndexRecord& record : catalogue->records) names.push_back(listing_name(record));
@@ -35,7 +40,7 @@ int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* numbe
   const long entries = catalogue->entries;
   print_listing(out, entries, names);
   if (entries < 1) {
-    std::fprintf(out, "Error: The file '%s' lists no entries\r\n", kIndexFileName);
+    print_failure(messages, make_failure(FailureKind::kNoEntries, kIndexFileName));
     return 1;
   }
 
@@ -46,8 +51,8 @@ int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* numbe
     const NumberRead result = read_number(in, &chosen);
     if (result == NumberRead::kEnd) {
       // The prompt has no line break; end its line so the message starts one.
-      std::fprintf(out, "\r\nError: The input ended before an entry of '%s' was chosen\r\n",
-                   kIndexFileName);
+      print_line(messages, "");
+      print_failure(messages, make_failure(FailureKind::kInputEnded, kIndexFileName));
       return 1;
     }
     if (result == NumberRead::kNotNumber) skip_non_number(in);
@@ -60,9 +65,15 @@ int run(std::FILE* in, std::FILE* out) {
   Catalogue catalogue;
   int number = 0;
   if (select_entry(in, out, &catalogue, &number) != 0) return 1;
+  const Messages messages{out, kDialogueLineEnd};
   std::uint64_t lines = 0;
-  if (convert_entry(catalogue, number, TableChoice{}, {out, "\r\n"}, out, &lines) != 0) return 1;
-  std::fputs("... Finished.\r\n", out);
+  const Failure converted = convert_entry(catalogue, number, TableChoice{}, &messages, &lines);
+  if (!converted.ok()) {
+    print_failure(messages, converted);
+    return 1;
+  }
+  print_sentence(messages, Sentence::kFinished);
   return 0;
 }
+
 }  // namespace folva

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "util/messages.h"
 
 namespace folva {
 
@@ -11,11 +12,14 @@ int exit_pause(int status) {
   if (!stdout_is_console()) return status;
   // A window that closes when the program ends would take its last
   // messages with it: keep it open until the user has read them.
-  std::fputs("\r\n \r\n Press Enter to continue \r\n", stdout);
+  const Messages console{stdout, "\r\n"};
+  print_line(console, "");
+  print_line(console, " ");
+  print_sentence(console, Sentence::kPressEnter);
   std::fflush(stdout);
-  int error_code = 0;
-  if (!wait_for_console_enter(&error_code)) {
-    std::printf("exit routine error GetLastError=%i \r\n", error_code);
+  Failure unread = make_failure(FailureKind::kConsole, "");
+  if (!wait_for_console_enter(&unread.error_code)) {
+    print_failure(console, unread);
     std::fflush(stdout);
   }
   return status;

@@ -10,6 +10,7 @@
 #include "app/page_mode.h"
 #include "app/usage.h"
 #include "platform/platform.h"
+#include "util/messages.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int run_command_line(const folva::CommandLine& line) {
       folva::print_usage(stdout, folva::kLineEnd);
       return 0;
     case folva::Mode::kVersion:
-      std::printf("folva %s%s", FOLVA_VERSION, folva::kLineEnd);
+      folva::print_sentence({stdout, folva::kLineEnd}, folva::Sentence::kVersion, {FOLVA_VERSION});
       return 0;
     case folva::Mode::kDialogue:
       break;
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
   // Results that could not be written (a full disk) must not end as a
   // success, nor silently: standard error says why.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "Error: Could not write the standard output%s", folva::kLineEnd);
+    folva::print_failure({stderr, folva::kLineEnd},
+                         folva::make_failure(folva::FailureKind::kStandardOutput, ""));
     status = 1;
   }
   return status;

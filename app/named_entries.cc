@@ -5,14 +5,20 @@
 
 #include "app/usage.h"
 #include "platform/platform.h"
+#include "util/messages.h"
 
 namespace folva {
 
 int read_named_entries(const std::vector<EntryRange>& ranges, bool need_entries,
                        Catalogue* catalogue, std::vector<int>* numbers) {
-  if (read_catalogue(Messages{stderr, kLineEnd}, catalogue) != 0) return 1;
+  const Messages errors{stderr, kLineEnd};
+  const Failure read = read_catalogue(catalogue);
+  if (!read.ok()) {
+    print_failure(errors, read);
+    return 1;
+  }
   if (need_entries && catalogue->entries < 1) {
-    std::fprintf(stderr, "Error: The file '%s' lists no entries%s", kIndexFileName, kLineEnd);
+    print_failure(errors, make_failure(FailureKind::kNoEntries, kIndexFileName));
     return 1;
   }
   std::string error;

@@ -1,9 +1,13 @@
 #include "app/usage.h"
 
+#include "util/messages.h"
+
 namespace folva {
 
 void print_usage_error(std::FILE* out, const std::string& error, const char* eol) {
-  std::fprintf(out, "folva: %s%sTry 'folva --help'.%s", error.c_str(), eol, eol);
+  const Messages messages{out, eol};
+  print_sentence(messages, Sentence::kUsageError, {error});
+  print_sentence(messages, Sentence::kTryHelp);
 }
 
 void print_usage(std::FILE* out, const char* eol) {

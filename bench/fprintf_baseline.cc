@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "catalogue/catalogue.h"
+#include "util/messages.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -14,7 +15,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   folva::Catalogue catalogue;
-  if (folva::read_catalogue({stdout, "\n"}, &catalogue) != 0) return 1;
+  const folva::Failure read = folva::read_catalogue(&catalogue);
+  if (!read.ok()) {
+    folva::print_failure({stdout, "\n"}, read);
+    return 1;
+  }
   const int number = std::atoi(argv[1]);
   if (number < 1 || number > catalogue.entries) {
     std::printf("Error: no entry %d\n", number);

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "util/memory.h"
+#include "util/scoped_file.h"
 
 namespace folva {
 namespace {
@@ -28,24 +30,22 @@ bool less_ignoring_case_then_exact(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-// Reads the next whole record. On a short read, prints why (a read error or
-// the file ending before record `number`) and returns false, so that no
-// record is ever taken from what an earlier read left in the buffer.
-bool read_record(std::FILE* file, unsigned number, const Messages& errors, IndexRecord* record) {
-  if (std::fread(record->bytes, 1, kRecordSize, file) == kRecordSize) return true;
+// Reads the next whole record. A short read is a failure (a read error or
+// the file ending before record `number`), so that no record is ever taken
+// from what an earlier read left in the buffer.
+Failure read_record(std::FILE* file, unsigned number, IndexRecord* record) {
+  if (std::fread(record->bytes, 1, kRecordSize, file) == kRecordSize) return Failure();
   if (std::ferror(file)) {
-    print_message(errors, "Error: Could not read the file '%s'", kIndexFileName);
-  } else {
-    print_message(errors, "Error: The file '%s' ends before record %u", kIndexFileName, number);
+    return make_failure(FailureKind::kRead, kIndexFileName, stream_error_code());
   }
-  return false;
+  Failure missing = make_failure(FailureKind::kRecordMissing, kIndexFileName);
+  missing.count = number;
+  return missing;
 }
 
 }  // namespace
 
-int read_catalogue(const Messages& errors, Catalogue* catalogue) {
-  return read_catalogue_in(std::string(), errors, catalogue);
-}
+Failure read_catalogue(Catalogue* catalogue) { return read_catalogue_in(std::string(), catalogue); }
 
 std::string path_in(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
@@ -53,34 +53,30 @@ std::string path_in(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-int read_catalogue_in(const std::string& directory, const Messages& errors, Catalogue* catalogue) {
-  std::FILE* file = open_input(path_in(directory, kIndexFileName).c_str());
-  if (file == nullptr) {
-    print_message(errors, "Error: Could not open the file '%s'", kIndexFileName);
-    return 1;
-  }
+Failure read_catalogue_in(const std::string& directory, Catalogue* catalogue) {
+  int error_code = 0;
+  const ScopedFile file(open_input(path_in(directory, kIndexFileName).c_str(), &error_code));
+  if (file.file == nullptr) return make_failure(FailureKind::kOpen, kIndexFileName, error_code);
   // The whole catalogue is read before anything is shown, so that a file
   // shorter than its count says gives one clear error and no partial list.
   IndexRecord header;
-  if (!read_record(file, 0, errors, &header)) {
-    std::fclose(file);
-    return 1;
-  }
+  Failure read = read_record(file.file, 0, &header);
+  if (!read.ok()) return read;
   const unsigned count = record_count(header);
   catalogue->entries = static_cast<long>(count) - 1;
   catalogue->records.clear();
-  catalogue->records.resize(count > 0 ? count - 1 : 0);
-  for (unsigned i = 1; i < count; ++i) {
-    if (!read_record(file, i, errors, &catalogue->records[i - 1])) {
-      std::fclose(file);
-      return 1;
-    }
+  catalogue->data_names.clear();
+  const std::size_t records = count > 0 ? count - 1 : 0;
+  if (!resize_values(&catalogue->records, records) ||
+      !reserve_values(&catalogue->data_names, records)) {
+    return make_failure(FailureKind::kNoMemoryToRead, kIndexFileName);
   }
-  std::fclose(file);
+  for (unsigned i = 1; i < count; ++i) {
+    read = read_record(file.file, i, &catalogue->records[i - 1]);
+    if (!read.ok()) return read;
+  }
   // Sorted once, so that checking a name against every entry's costs a
   // search, not a pass over the catalogue, for each of many conversions.
-  catalogue->data_names.clear();
-  catalogue->data_names.reserve(catalogue->records.size());
   for (const IndexRecord& record : catalogue->records) {
     catalogue->data_names.push_back(decode_entry(record).name);
   }
@@ -93,7 +89,7 @@ int read_catalogue_in(const std::string& directory, const Messages& errors, Cata
   }
   std::sort(catalogue->data_keys.begin(), catalogue->data_keys.end());
   catalogue->files = std::make_shared<CatalogueFiles>();
-  return 0;
+  return Failure();
 }
 
 std::string folded_name(const std::string& name) {

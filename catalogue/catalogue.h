@@ -11,7 +11,7 @@
 
 #include "catalogue/index_format.h"
 #include "platform/platform.h"
-#include "util/messages.h"
+#include "util/failure.h"
 
 namespace folva {
 
@@ -35,13 +35,15 @@ struct Catalogue {
 };
 
 // Opens INDEX (a regular file; anything else is refused without waiting on
-// it), reads every record the count names and closes it. Returns 0 with the
-// catalogue, or 1 after printing an error message to `errors`.
-int read_catalogue(const Messages& errors, Catalogue* catalogue);
+// it), reads every record the count names and closes it. Returns no failure
+// with the catalogue, or what failed: INDEX could not be opened or read,
+// ended before a record its count names (kRecordMissing, the record's
+// number in `count`), or its records did not fit in memory.
+Failure read_catalogue(Catalogue* catalogue);
 
 // The same for the INDEX in `directory` (the working directory when it is
 // empty), with the data names taken as they stand; the messages name INDEX.
-int read_catalogue_in(const std::string& directory, const Messages& errors, Catalogue* catalogue);
+Failure read_catalogue_in(const std::string& directory, Catalogue* catalogue);
 
 // The name of the file `name` in `directory`: `name` itself when the
 // directory is empty.

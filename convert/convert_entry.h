@@ -4,10 +4,10 @@
 #define FOLVA_CONVERT_CONVERT_ENTRY_H_
 
 #include <cstdint>
-#include <cstdio>
 
 #include "catalogue/catalogue.h"
 #include "convert/table_format.h"
+#include "util/failure.h"
 #include "util/messages.h"
 
 namespace folva {
@@ -17,12 +17,12 @@ namespace folva {
 // NAME.csv for the others). The table is written to a temporary file that
 // replaces the older one only when complete, so that a failure or an
 // interruption leaves the older table as it was; a table name that is one
-// of the catalogue's own files is refused. With
-// `progress` (the dialogue's output) " Converting Data ..." is printed there
-// once the table is started. Returns 0 with the table's line count, or 1
-// after printing the failure's message to `errors`.
-int convert_entry(const Catalogue& catalogue, int number, const TableChoice& table,
-                  const Messages& errors, std::FILE* progress, std::uint64_t* lines);
+// of the catalogue's own files is refused. With `progress` (the dialogue's
+// output) " Converting Data ..." is printed there once the table is
+// started. Returns no failure with the table's line count in *lines, or
+// what failed, which the caller prints.
+Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice& table,
+                      const Messages* progress, std::uint64_t* lines);
 
 }  // namespace folva
 

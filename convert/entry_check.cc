@@ -59,45 +59,26 @@ EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& reco
   return info;
 }
 
-std::string problem_message(const EntryInfo& info) {
-  const char* name = info.entry.name.c_str();
-  char text[256];
+Failure entry_failure(const EntryInfo& info) {
+  const std::string& name = info.entry.name;
   switch (info.state) {
     case DataState::kNotFileName:
-      std::snprintf(text, sizeof text,
-                    "Error: The data name '%s' is not a file name in this directory", name);
-      break;
+      return make_failure(FailureKind::kNotFileName, name);
     case DataState::kMissing:
     case DataState::kUnreadable:
-      std::snprintf(text, sizeof text, "Error: Could not open the file '%s'", name);
-      break;
+      return make_failure(FailureKind::kOpen, name, info.error_code);
     case DataState::kStepZero:
-      std::snprintf(text, sizeof text,
-                    "Error: The entry for the file '%s' has a step of 0 and never ends", name);
-      break;
-    case DataState::kTooShort:
-      std::snprintf(text, sizeof text,
-                    "Error: The file '%s' holds %llu samples, fewer than the %llu needed", name,
-                    static_cast<unsigned long long>(info.samples),
-                    static_cast<unsigned long long>(info.lines));
-      break;
+      return make_failure(FailureKind::kStepZero, name);
+    case DataState::kTooShort: {
+      Failure short_file = make_failure(FailureKind::kTooFewSamples, name);
+      short_file.count = info.samples;
+      short_file.needed = info.lines;
+      return short_file;
+    }
     case DataState::kOk:
-      text[0] = '\0';
       break;
   }
-  return text;
-}
-
-std::string read_failure_message(ConvertStatus status, const IndexEntry& entry) {
-  char text[256];
-  if (status == ConvertStatus::kDataShort) {
-    std::snprintf(text, sizeof text,
-                  "Error: The file '%s' ended before the last sample of the range",
-                  entry.name.c_str());
-  } else {
-    std::snprintf(text, sizeof text, "Error: Could not read the file '%s'", entry.name.c_str());
-  }
-  return text;
+  return Failure();
 }
 
 }  // namespace folva

@@ -1,5 +1,5 @@
 // What can be said of an entry before it is converted: whether its data
-// can give a table, and the message that a conversion would print if not.
+// can give a table, and the failure that a conversion would give if not.
 // The listing, the page and the conversion itself share these words.
 #ifndef FOLVA_CONVERT_ENTRY_CHECK_H_
 #define FOLVA_CONVERT_ENTRY_CHECK_H_
@@ -9,6 +9,7 @@
 
 #include "catalogue/index_format.h"
 #include "convert/samples.h"
+#include "util/failure.h"
 
 namespace folva {
 
@@ -29,6 +30,7 @@ struct EntryInfo {
   std::uint64_t lines = 0;    // the range's line count (0 with a step of 0)
   std::uint64_t samples = 0;  // the samples the data file holds, when known
   DataState state = DataState::kOk;
+  int error_code = 0;  // the system's, when the data file could not be opened
 };
 
 // Looks at the entry's data file by name, its type and size only; opens
@@ -39,14 +41,9 @@ EntryInfo inspect_entry(const IndexRecord& record);
 // empty).
 EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& record);
 
-// The "Error: ..." text, without a line end, that converting the entry
-// prints for `info.state` (any state but kOk).
-std::string problem_message(const EntryInfo& info);
-
-// The "Error: ..." text, without a line end, for a data file that ended
-// before the range's last sample (kDataShort) or could not be read
-// (kDataReadError) while it was being read.
-std::string read_failure_message(ConvertStatus status, const IndexEntry& entry);
+// What converting the entry would fail with for `info.state`: no failure
+// for kOk.
+Failure entry_failure(const EntryInfo& info);
 
 }  // namespace folva
 

@@ -5,11 +5,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "convert/abscissa.h"
+#include "util/memory.h"
 #include "util/threads.h"
 
 namespace folva {
@@ -66,18 +67,18 @@ struct Pipeline {
   std::uint64_t table_size = 0;  // the end of the last placed chunk
   bool failed = false;
   std::uint64_t failed_chunk = 0;
-  ConvertStatus failure = ConvertStatus::kDone;
+  Failure failure;
   const IndexEntry* entry = nullptr;
   TableFormat format = TableFormat::kClassic;
   OutputFile* text = nullptr;
 };
 
 // Records a failure unless an earlier chunk already failed. Under the lock.
-void fail(Pipeline* p, std::uint64_t chunk, ConvertStatus status) {
+void fail(Pipeline* p, std::uint64_t chunk, Failure failure) {
   if (!p->failed || chunk < p->failed_chunk) {
     p->failed = true;
     p->failed_chunk = chunk;
-    p->failure = status;
+    p->failure = std::move(failure);
   }
   p->chunk_ready.notify_all();
   p->buffer_free.notify_all();
@@ -111,11 +112,13 @@ void work(Pipeline* p) {
     p->offset_settled.notify_all();
     lock.unlock();
 
-    const bool written = output_write_at(p->text, offset, chunk->text, chunk->text_size);
+    int error_code = 0;
+    const bool written =
+        output_write_at(p->text, offset, chunk->text, chunk->text_size, &error_code);
 
     lock.lock();
     if (!written) {
-      fail(p, chunk->index, ConvertStatus::kWriteError);
+      fail(p, chunk->index, make_failure(FailureKind::kWrite, p->text->target, error_code));
       return;
     }
     p->free.push_back(chunk);
@@ -139,11 +142,11 @@ void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std:
       p->free.pop_back();
     }
     std::size_t count = 0;
-    const ConvertStatus read =
-        read_samples(data, remaining, chunk_lines / kSamplesPerBlock, chunk->samples, &count);
-    if (read != ConvertStatus::kDone) {
+    Failure read = read_samples(data, entry.name, remaining, chunk_lines / kSamplesPerBlock,
+                                chunk->samples, &count);
+    if (!read.ok()) {
       std::lock_guard<std::mutex> lock(p->mutex);
-      fail(p, index, read);
+      fail(p, index, std::move(read));
       return;
     }
     chunk->index = index;
@@ -176,26 +179,27 @@ bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, Tabl
 
 bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                              OutputFile* text, const TableLayout& layout, const ParallelPlan& plan,
-                             ConvertStatus* status) {
+                             Failure* failure) {
   const std::size_t samples_size =
       (plan.chunk_lines + kSamplesPerBlock - 1) / kSamplesPerBlock * sizeof(SampleBlock);
   const std::size_t text_size = plan.chunk_lines * table_line_room(layout.format);
   // Left uninitialised: only the pages the chunks fill become resident.
   // Where the memory is refused (a limit such as `ulimit -v`), the smaller
   // buffers of the one-thread conversion may still be had.
-  const std::unique_ptr<unsigned char[]> samples(
-      new (std::nothrow) unsigned char[plan.buffers * samples_size]);
-  const std::unique_ptr<char[]> texts(new (std::nothrow) char[plan.buffers * text_size]);
-  if (!samples || !texts) return false;
-  std::vector<Chunk> chunks(plan.buffers);
-
+  const std::unique_ptr<unsigned char[]> samples =
+      allocate_array<unsigned char>(plan.buffers * samples_size);
+  const std::unique_ptr<char[]> texts = allocate_array<char>(plan.buffers * text_size);
+  std::vector<Chunk> chunks;
   Pipeline p;
+  if (!samples || !texts || !resize_values(&chunks, plan.buffers) ||
+      !resize_values(&p.ready, plan.buffers) || !reserve_values(&p.free, plan.buffers)) {
+    return false;
+  }
   p.entry = &entry;
   p.format = layout.format;
   p.text = text;
   // The header stands before the first chunk.
   p.table_size = layout.header.size();
-  p.ready.resize(plan.buffers);
   for (std::size_t i = 0; i < plan.buffers; ++i) {
     chunks[i].samples = samples.get() + i * samples_size;
     chunks[i].text = texts.get() + i * text_size;
@@ -206,10 +210,11 @@ bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::
   if (start_threads(plan.workers, worker, &workers) == 0) return false;
   // Harmless when it fails: the writes then allocate as they go.
   output_reserve(text, table_file_size_bound(layout, entry, lines));
+  int error_code = 0;
   if (!layout.header.empty() &&
-      !output_write_at(text, 0, layout.header.data(), layout.header.size())) {
+      !output_write_at(text, 0, layout.header.data(), layout.header.size(), &error_code)) {
     std::lock_guard<std::mutex> lock(p.mutex);
-    fail(&p, 0, ConvertStatus::kWriteError);
+    fail(&p, 0, make_failure(FailureKind::kWrite, text->target, error_code));
   }
   read_chunks(&p, entry, lines, data, plan.chunk_lines);
   {
@@ -220,10 +225,11 @@ bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::
   join_threads(&workers);
 
   if (p.failed) {
-    *status = p.failure;
+    *failure = std::move(p.failure);
+  } else if (!output_set_size(text, p.table_size)) {
+    *failure = make_failure(FailureKind::kWrite, text->target, text->error_code);
   } else {
-    *status =
-        output_set_size(text, p.table_size) ? ConvertStatus::kDone : ConvertStatus::kWriteError;
+    *failure = Failure();
   }
   return true;
 }

@@ -35,14 +35,14 @@ bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, Tabl
 
 // convert_scan's conversion in threads, by `plan`, with as many of its
 // workers as the system starts. At the first failure (a write, the data
-// file's end or a read error) every thread stops; `status` is that of the
+// file's end or a read error) every thread stops; *failure is that of the
 // earliest chunk seen failing, one of those the single-threaded conversion
 // gives, and `text` holds an unfinished table, to be discarded. Returns
 // false, having read and written nothing, when its buffers cannot be had or
 // not one worker starts.
 bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                              OutputFile* text, const TableLayout& layout, const ParallelPlan& plan,
-                             ConvertStatus* status);
+                             Failure* failure);
 
 }  // namespace folva
 

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "catalogue/index_format.h"
+#include "util/failure.h"
 
 namespace folva {
 
@@ -31,20 +33,14 @@ inline std::size_t read_blocks_for(std::uint64_t lines) {
   return needed < kBlocksPerRead ? static_cast<std::size_t>(needed) : kBlocksPerRead;
 }
 
-enum class ConvertStatus {
-  kDone,
-  kDataShort,      // the data file ended before the last needed sample
-  kDataReadError,  // reading the data file failed
-  kWriteError,     // writing the text file failed
-};
-
 // Reads the samples of a scan's next lines into `samples` (room for
 // `blocks` blocks), in whole blocks as stored: as many of the `remaining`
 // lines as the blocks hold, reading no block the lines do not need. Sets
-// *lines to how many it read. Returns kDone, kDataShort when the file ends
-// early or kDataReadError.
-ConvertStatus read_samples(std::FILE* data, std::uint64_t remaining, std::size_t blocks,
-                           unsigned char* samples, std::size_t* lines);
+// *lines to how many it read. Returns no failure, or one on `name` (the
+// data file's): kEndedEarly when the file ends early, kRead when reading
+// failed.
+Failure read_samples(std::FILE* data, const std::string& name, std::uint64_t remaining,
+                     std::size_t blocks, unsigned char* samples, std::size_t* lines);
 
 }  // namespace folva
 

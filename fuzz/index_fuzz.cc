@@ -12,6 +12,7 @@
 #include "catalogue/index_format.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/harness.h"
+#include "util/messages.h"
 
 using folva_fuzz::check;
 
@@ -57,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     folva::Catalogue catalogue;
     folva_fuzz::Capture entry_out;
-    const int entry_status = folva::read_catalogue({entry_out.stream, "\r\n"}, &catalogue);
+    const folva::Failure read = folva::read_catalogue(&catalogue);
+    if (!read.ok()) folva::print_failure({entry_out.stream, "\r\n"}, read);
+    const int entry_status = read.ok() ? 0 : 1;
     const std::string printed = entry_out.finish();
     check(entry_status == 0 && printed.empty(), "reading the catalogue again failed", printed);
     const folva::IndexEntry entry = folva::catalogue_entry(catalogue, number);

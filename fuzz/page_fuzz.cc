@@ -123,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   folva::Catalogue catalogue;
   const folva::Messages errors{err.stream, "\n"};
   std::vector<int> numbers;
-  int status = folva::read_catalogue(errors, &catalogue);
+  const folva::Failure read = folva::read_catalogue(&catalogue);
+  if (!read.ok()) folva::print_failure(errors, read);
+  int status = read.ok() ? 0 : 1;
   if (status == 0) {
     numbers = picked(input.typed, catalogue.entries);
     status = folva::write_page(catalogue, numbers, {folva::TableFormat::kClassic}, "fuzz", errors,

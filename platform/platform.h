@@ -24,10 +24,26 @@ extern const char kLineEnd[];
 // the CR LF the program writes is never doubled.
 void platform_init();
 
+// The error code given for a file refused because it is not a regular file
+// (a directory, a FIFO, a device, a socket), which the system itself opened
+// without an error.
+inline constexpr int kNotRegularFile = -1;
+
+// The system's reason for an error code (errno on POSIX systems, a
+// GetLastError code on Windows, or kNotRegularFile), as one line of text
+// without a final period: "No such file or directory".
+std::string error_reason(int error_code);
+
+// The system's error code behind the C library's last failed read or write
+// on a stream (ferror set): errno, or on Windows the code the system gave
+// the library.
+int stream_error_code();
+
 // Opens an existing regular file (a link to one is fine) by a name relative
 // to the working directory for reading in binary mode. A directory, a FIFO,
-// a device or a socket is refused at once, without blocking.
-std::FILE* open_input(const char* name);
+// a device or a socket is refused at once, without blocking. On failure,
+// nullptr with the system's error code in *error_code.
+std::FILE* open_input(const char* name, int* error_code);
 
 // The size in bytes of an open regular file; false when the file is not a
 // regular file or its size cannot be learnt.
@@ -95,6 +111,10 @@ struct OutputFile {
   int replaced_mode = -1;       // the permission bits of the file replaced; -1: none was there
   bool target_existed = false;  // anything of the target's name, when the file was begun
   int live_slot = -1;           // where the signal handler finds it
+  // The system's error code of the last of output_begin, output_write,
+  // output_set_size and output_commit that failed (output_write_at, which
+  // several threads call at once, gives its own).
+  int error_code = 0;
 };
 
 // With `sync`, every table is flushed to the device before it takes its
@@ -115,8 +135,10 @@ bool output_begin(const char* target, OutputFile* file);
 bool output_write(OutputFile* file, const char* data, std::size_t size);
 
 // Writes the whole buffer at `offset`; safe from several threads at once
-// on ranges that do not overlap.
-bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size);
+// on ranges that do not overlap. False on failure, with the system's error
+// code in *error_code.
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size,
+                     int* error_code);
 
 // Reserves `size` bytes for the file where the file system does so cheaply
 // (without writing zeros); returns false, harmlessly, where it does not.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/live_outputs.h"
@@ -97,10 +98,18 @@ int open_regular(const char* name, int flags) {
   const int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info;
-  const int status = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status == -1 ||
-      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = kNotRegularFile;
+  } else {
+    const int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) error = errno;
+  }
+  if (error != 0) {
     close(fd);
+    errno = error;
     return -1;
   }
   return fd;
@@ -125,7 +134,9 @@ bool sync_directory(const std::string& target) {
   // A file system that cannot flush a directory (EINVAL) keeps its entries
   // some other way.
   const bool ok = fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
   close(fd);
+  errno = error;
   return ok;
 }
 
@@ -172,15 +183,29 @@ void remove_stale_temporaries(const std::string& target) {
   }
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
+// A write that took nothing, which a regular file gives only when it is full.
+constexpr int kNothingWritten = ENOSPC;
+
+// Writes the whole buffer; on failure false with the error code in *error.
+bool write_all(int fd, const char* data, std::size_t size, int* error) {
   while (size > 0) {
     const ssize_t wrote = write(fd, data, size);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
+    if (wrote <= 0) {
+      *error = wrote < 0 ? errno : kNothingWritten;
+      return false;
+    }
     data += wrote;
     size -= static_cast<std::size_t>(wrote);
   }
   return true;
+}
+
+// Closes and keeps close's error code, if any, in *error.
+bool close_keeping_error(int fd, int* error) {
+  if (close(fd) == 0) return true;
+  *error = errno;
+  return false;
 }
 
 // Directories are separated by '/' alone.
@@ -220,7 +245,10 @@ bool link_unnamed(int, const std::string&) { return false; }
 int open_named(const std::string& target, int slot, std::string* name) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     *name = temporary_name_for(target, attempt);
-    if (!begin_naming()) break;
+    if (!begin_naming()) {
+      errno = EINTR;  // an interruption has begun
+      break;
+    }
     set_live_named(slot, *name);
     const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kDefaultMode);
     const int error = errno;
@@ -248,20 +276,30 @@ int open_named(const std::string& target, int slot, std::string* name) {
 // when it is a regular file with no other name (a hard link would carry
 // the table to another file).
 int open_in_place(const char* target, int slot) {
-  if (!begin_naming()) return -1;
+  if (!begin_naming()) {
+    errno = EINTR;  // an interruption has begun
+    return -1;
+  }
   int fd = open_regular(target, O_WRONLY | O_NOFOLLOW);
+  int error = errno;
   struct stat info;
-  if (fd >= 0 && (fstat(fd, &info) != 0 || info.st_nlink != 1)) {
-    close(fd);
-    fd = -1;
+  if (fd >= 0) {
+    const bool seen = fstat(fd, &info) == 0;
+    if (!seen || info.st_nlink != 1) {
+      error = seen ? EMLINK : errno;  // a file of several names is not written through
+      close(fd);
+      fd = -1;
+    }
   }
   if (fd >= 0) set_live_in_place(slot, fd);
   if (fd >= 0 && ftruncate(fd, 0) != 0) {
+    error = errno;
     clear_live(slot);
     close(fd);
     fd = -1;
   }
   end_naming();
+  errno = error;
   return fd;
 }
 
@@ -269,9 +307,12 @@ int open_in_place(const char* target, int slot) {
 // empties the file only after it; false without writing once an
 // interruption has begun. Other outputs are written as they are.
 template <typename Write>
-bool counted_write(OutputFile* file, Write write) {
+bool counted_write(OutputFile* file, Write write, int* error_code) {
   if (!file->in_place) return write();
-  if (!begin_write_in_place(file->live_slot)) return false;
+  if (!begin_write_in_place(file->live_slot)) {
+    *error_code = EINTR;  // an interruption has begun
+    return false;
+  }
   const bool ok = write();
   end_write_in_place(file->live_slot);
   return ok;
@@ -314,11 +355,28 @@ void platform_init() {
   install_signal_handlers();
 }
 
-std::FILE* open_input(const char* name) {
+std::string error_reason(int error_code) {
+  if (error_code == kNotRegularFile) return "Not a regular file";
+  // strerror may share its buffer between threads; the text is copied
+  // under the lock.
+  static std::mutex reason_lock;
+  const std::lock_guard<std::mutex> lock(reason_lock);
+  return std::strerror(error_code);
+}
+
+int stream_error_code() { return errno; }
+
+std::FILE* open_input(const char* name, int* error_code) {
   const int fd = open_regular(name, O_RDONLY);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    *error_code = errno;
+    return nullptr;
+  }
   std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
+  if (file == nullptr) {
+    *error_code = errno;
+    close(fd);
+  }
   return file;
 }
 
@@ -378,6 +436,7 @@ bool output_begin(const char* target, OutputFile* file) {
   file->temporary.clear();
   file->in_place = false;
   file->handle = -1;
+  file->error_code = 0;
   struct stat info;
   const bool exists = lstat(target, &info) == 0;
   file->replaced_mode =
@@ -385,7 +444,12 @@ bool output_begin(const char* target, OutputFile* file) {
   file->target_existed = exists;
   // A directory cannot be replaced by a table, and a table its owner made
   // read-only is not replaced behind the owner's back.
-  if (exists && (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && access(target, W_OK) != 0))) {
+  if (exists && S_ISDIR(info.st_mode)) {
+    file->error_code = EISDIR;
+    return false;
+  }
+  if (exists && S_ISREG(info.st_mode) && access(target, W_OK) != 0) {
+    file->error_code = errno;
     return false;
   }
   remove_stale_temporaries(file->target);
@@ -398,6 +462,7 @@ bool output_begin(const char* target, OutputFile* file) {
     file->in_place = fd >= 0;
   }
   if (fd < 0) {
+    file->error_code = errno;
     release_slot(file);
     return false;
   }
@@ -406,21 +471,30 @@ bool output_begin(const char* target, OutputFile* file) {
 }
 
 bool output_write(OutputFile* file, const char* data, std::size_t size) {
-  return counted_write(file, [&] { return write_all(fd_of(file), data, size); });
+  return counted_write(
+      file, [&] { return write_all(fd_of(file), data, size, &file->error_code); },
+      &file->error_code);
 }
 
-bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size) {
-  return counted_write(file, [&] {
-    while (size > 0) {
-      const ssize_t wrote = pwrite(fd_of(file), data, size, static_cast<off_t>(offset));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) return false;
-      data += wrote;
-      size -= static_cast<std::size_t>(wrote);
-      offset += static_cast<std::uint64_t>(wrote);
-    }
-    return true;
-  });
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size,
+                     int* error_code) {
+  return counted_write(
+      file,
+      [&] {
+        while (size > 0) {
+          const ssize_t wrote = pwrite(fd_of(file), data, size, static_cast<off_t>(offset));
+          if (wrote < 0 && errno == EINTR) continue;
+          if (wrote <= 0) {
+            *error_code = wrote < 0 ? errno : kNothingWritten;
+            return false;
+          }
+          data += wrote;
+          size -= static_cast<std::size_t>(wrote);
+          offset += static_cast<std::uint64_t>(wrote);
+        }
+        return true;
+      },
+      error_code);
 }
 
 bool output_reserve(OutputFile* file, std::uint64_t size) {
@@ -433,8 +507,9 @@ bool output_reserve(OutputFile* file, std::uint64_t size) {
   if (type != EXT4_SUPER_MAGIC && type != XFS_SUPER_MAGIC && type != BTRFS_SUPER_MAGIC) {
     return false;
   }
-  return counted_write(file,
-                       [&] { return fallocate(fd_of(file), 0, 0, static_cast<off_t>(size)) == 0; });
+  int ignored = 0;  // a reservation refused is no failure
+  return counted_write(
+      file, [&] { return fallocate(fd_of(file), 0, 0, static_cast<off_t>(size)) == 0; }, &ignored);
 #else
   (void)file;
   (void)size;
@@ -443,7 +518,14 @@ bool output_reserve(OutputFile* file, std::uint64_t size) {
 }
 
 bool output_set_size(OutputFile* file, std::uint64_t size) {
-  return counted_write(file, [&] { return ftruncate(fd_of(file), static_cast<off_t>(size)) == 0; });
+  return counted_write(
+      file,
+      [&] {
+        if (ftruncate(fd_of(file), static_cast<off_t>(size)) == 0) return true;
+        file->error_code = errno;
+        return false;
+      },
+      &file->error_code);
 }
 
 bool output_commit(OutputFile* file) {
@@ -451,12 +533,13 @@ bool output_commit(OutputFile* file) {
   file->handle = -1;
   if (file->in_place) {
     bool ok = !g_sync || fsync(fd) == 0;
+    if (!ok) file->error_code = errno;
     // A table that may not be on the device is a failure, and a failure in
     // place leaves the file empty.
     if (!ok) empty_file(fd);
     // Complete: the handler lets it be before its descriptor can be reused.
     release_slot(file);
-    ok = close(fd) == 0 && ok;
+    ok = close_keeping_error(fd, &file->error_code) && ok;
     return ok;
   }
   // The table keeps the permission bits of the one it replaces. A file
@@ -467,6 +550,7 @@ bool output_commit(OutputFile* file) {
   if ((file->replaced_mode >= 0 && fchmod(fd, static_cast<mode_t>(file->replaced_mode)) != 0 &&
        !keeps_no_permission_bits(errno)) ||
       (g_sync && fsync(fd) != 0)) {
+    file->error_code = errno;
     close(fd);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
     release_slot(file);
@@ -477,7 +561,10 @@ bool output_commit(OutputFile* file) {
   // name at once: a reader sees no table or the complete one.
   if (file->temporary.empty() && !file->target_existed && link_unnamed(fd, file->target)) {
     release_slot(file);
-    if (close(fd) == 0 && (!g_sync || sync_directory(file->target))) return true;
+    if (close_keeping_error(fd, &file->error_code)) {
+      if (!g_sync || sync_directory(file->target)) return true;
+      file->error_code = errno;
+    }
     unlink(file->target.c_str());  // the table just made, never an older one
     return false;
   }
@@ -488,17 +575,19 @@ bool output_commit(OutputFile* file) {
     for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
       file->temporary = temporary_name_for(file->target, attempt);
       if (!begin_naming()) {
+        file->error_code = EINTR;  // an interruption has begun
         file->temporary.clear();
         break;
       }
       set_live_named(file->live_slot, file->temporary);
       const bool linked = link_unnamed(fd, file->temporary);
-      const bool taken = !linked && errno == EEXIST;
+      const int error = linked ? 0 : errno;
       if (!linked) clear_live(file->live_slot);
       end_naming();
       if (linked) break;
       file->temporary.clear();
-      if (!taken) break;
+      file->error_code = error;
+      if (error != EEXIST) break;
     }
     if (file->temporary.empty()) {
       close(fd);
@@ -510,12 +599,19 @@ bool output_commit(OutputFile* file) {
   // a failed write only then; a copy keeps the lock until the file has the
   // target's name.
   const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  bool ok = close(fd) == 0 && rename(file->temporary.c_str(), file->target.c_str()) == 0;
+  bool ok = close_keeping_error(fd, &file->error_code);
+  if (ok && rename(file->temporary.c_str(), file->target.c_str()) != 0) {
+    file->error_code = errno;
+    ok = false;
+  }
   if (!ok) unlink(file->temporary.c_str());
   if (lock >= 0) close(lock);
   // The rename reaches the device with the directory. Should that fail, the
   // new table has its name, but a power loss could still undo it: reported.
-  if (ok && g_sync) ok = sync_directory(file->target);
+  if (ok && g_sync) {
+    ok = sync_directory(file->target);
+    if (!ok) file->error_code = errno;
+  }
   release_slot(file);
   file->temporary.clear();
   return ok;

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -148,26 +149,55 @@ void platform_init() {
   SetConsoleCtrlHandler(remove_live_output, TRUE);
 }
 
-std::FILE* open_input(const char* name) {
+std::string error_reason(int error_code) {
+  if (error_code == kNotRegularFile) return "Not a regular file";
+  char text[512];
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error_code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                     text, sizeof text, nullptr);
+  std::string reason(text, length);
+  // The system's texts end with a period and a line break.
+  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  if (reason.empty()) reason = "Error " + std::to_string(static_cast<unsigned long>(error_code));
+  return reason;
+}
+
+int stream_error_code() { return static_cast<int>(_doserrno); }
+
+std::FILE* open_input(const char* name, int* error_code) {
   // Opened by hand first so that a pipe or a device is refused before the
   // C library could wait on it.
   const HANDLE probe = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return nullptr;
+  if (probe == INVALID_HANDLE_VALUE) {
+    *error_code = static_cast<int>(GetLastError());
+    return nullptr;
+  }
   BY_HANDLE_FILE_INFORMATION info{};
   const bool regular = is_regular_handle(probe) && GetFileInformationByHandle(probe, &info) &&
                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   if (!regular) {
+    *error_code = kNotRegularFile;
     CloseHandle(probe);
     return nullptr;
   }
+  // The C library reports its own failures in errno; the system's nearest
+  // codes stand for them.
   const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(probe), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
+    *error_code = ERROR_TOO_MANY_OPEN_FILES;
     CloseHandle(probe);
     return nullptr;
   }
   std::FILE* file = _fdopen(fd, "rb");
-  if (file == nullptr) _close(fd);
+  if (file == nullptr) {
+    *error_code = ERROR_NOT_ENOUGH_MEMORY;
+    _close(fd);
+  }
   return file;
 }
 
@@ -239,10 +269,13 @@ bool output_begin(const char* target, OutputFile* file) {
   file->temporary.clear();
   file->in_place = false;
   file->handle = -1;
+  file->error_code = 0;
   const DWORD attributes = GetFileAttributesA(target);
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
                                FILE_ATTRIBUTE_DEVICE)) != 0) {
+    // What opening it for writing would give.
+    file->error_code = ERROR_ACCESS_DENIED;
     return false;
   }
   remove_stale_temporaries(file->target);
@@ -250,6 +283,7 @@ bool output_begin(const char* target, OutputFile* file) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = temporary_name_for(file->target, attempt);
     if (!begin_naming()) {
+      file->error_code = ERROR_OPERATION_ABORTED;  // an interruption has begun
       release_slot(file);
       return false;
     }
@@ -270,6 +304,7 @@ bool output_begin(const char* target, OutputFile* file) {
       file->handle = reinterpret_cast<std::intptr_t>(handle);
       return true;
     }
+    file->error_code = static_cast<int>(error);
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
     if (error != ERROR_ACCESS_DENIED || !exists) {
       release_slot(file);
@@ -284,6 +319,7 @@ bool output_begin(const char* target, OutputFile* file) {
     return false;
   }
   if (!begin_naming()) {
+    file->error_code = ERROR_OPERATION_ABORTED;  // an interruption has begun
     release_slot(file);
     return false;
   }
@@ -293,6 +329,12 @@ bool output_begin(const char* target, OutputFile* file) {
   if (handle == INVALID_HANDLE_VALUE || !is_regular_handle(handle) ||
       !GetFileInformationByHandle(handle, &info) || info.nNumberOfLinks != 1 ||
       !SetEndOfFile(handle)) {
+    // A handle that is not a regular file's, or one of several names, is
+    // refused as the directory refused a new file.
+    const DWORD error = GetLastError();
+    file->error_code = handle == INVALID_HANDLE_VALUE || error != ERROR_SUCCESS
+                           ? static_cast<int>(error)
+                           : ERROR_ACCESS_DENIED;
     end_naming();
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     release_slot(file);
@@ -311,9 +353,12 @@ namespace {
 // empties the file only after it; false without writing once an
 // interruption has begun. Other outputs are written as they are.
 template <typename Write>
-bool counted_write(OutputFile* file, Write write) {
+bool counted_write(OutputFile* file, Write write, int* error_code) {
   if (!file->in_place) return write();
-  if (!begin_write_in_place(file->live_slot)) return false;
+  if (!begin_write_in_place(file->live_slot)) {
+    *error_code = ERROR_OPERATION_ABORTED;  // an interruption has begun
+    return false;
+  }
   const bool ok = write();
   end_write_in_place(file->live_slot);
   return ok;
@@ -322,45 +367,65 @@ bool counted_write(OutputFile* file, Write write) {
 }  // namespace
 
 bool output_write(OutputFile* file, const char* data, std::size_t size) {
-  return counted_write(file, [&] {
-    constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
-    while (size > 0) {
-      const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
-      DWORD wrote = 0;
-      if (!WriteFile(handle_of(file), data, chunk, &wrote, nullptr) || wrote == 0) return false;
-      data += wrote;
-      size -= wrote;
-    }
-    return true;
-  });
+  return counted_write(
+      file,
+      [&] {
+        constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+        while (size > 0) {
+          const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
+          DWORD wrote = 0;
+          if (!WriteFile(handle_of(file), data, chunk, &wrote, nullptr) || wrote == 0) {
+            file->error_code = wrote == 0 ? ERROR_DISK_FULL : static_cast<int>(GetLastError());
+            return false;
+          }
+          data += wrote;
+          size -= wrote;
+        }
+        return true;
+      },
+      &file->error_code);
 }
 
-bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size) {
-  return counted_write(file, [&] {
-    constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
-    while (size > 0) {
-      const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
-      OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      DWORD wrote = 0;
-      if (!WriteFile(handle_of(file), data, chunk, &wrote, &at) || wrote == 0) return false;
-      data += wrote;
-      size -= wrote;
-      offset += wrote;
-    }
-    return true;
-  });
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size,
+                     int* error_code) {
+  return counted_write(
+      file,
+      [&] {
+        constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+        while (size > 0) {
+          const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
+          OVERLAPPED at{};
+          at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+          at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+          DWORD wrote = 0;
+          if (!WriteFile(handle_of(file), data, chunk, &wrote, &at) || wrote == 0) {
+            *error_code = wrote == 0 ? ERROR_DISK_FULL : static_cast<int>(GetLastError());
+            return false;
+          }
+          data += wrote;
+          size -= wrote;
+          offset += wrote;
+        }
+        return true;
+      },
+      error_code);
 }
 
 bool output_reserve(OutputFile*, std::uint64_t) { return false; }
 
 bool output_set_size(OutputFile* file, std::uint64_t size) {
-  return counted_write(file, [&] {
-    FILE_END_OF_FILE_INFO end{};
-    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-    return SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end) != 0;
-  });
+  return counted_write(
+      file,
+      [&] {
+        FILE_END_OF_FILE_INFO end{};
+        end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+        if (SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end) != 0) {
+          return true;
+        }
+        file->error_code = static_cast<int>(GetLastError());
+        return false;
+      },
+      &file->error_code);
 }
 
 bool output_commit(OutputFile* file) {
@@ -369,23 +434,36 @@ bool output_commit(OutputFile* file) {
   // Under --sync the bytes reach the device before the file has a name
   // that a reader could take for the table.
   const bool flushed = !g_sync || FlushFileBuffers(handle) != 0;
+  if (!flushed) file->error_code = static_cast<int>(GetLastError());
   if (file->in_place) {
     // A failure in place leaves the file empty.
     if (!flushed) empty_by_handle(handle);
     // Complete: the handler lets it be before its handle can be reused.
     release_slot(file);
-    return CloseHandle(handle) != 0 && flushed;
+    const bool closed = CloseHandle(handle) != 0;
+    if (!closed) file->error_code = static_cast<int>(GetLastError());
+    return closed && flushed;
   }
   // Renamed under the naming lock, so that the handler never deletes a
   // file that has just become the table.
-  bool ok = flushed && begin_naming();
-  if (ok) {
+  bool ok = flushed;
+  if (ok && !begin_naming()) {
+    file->error_code = ERROR_OPERATION_ABORTED;  // an interruption has begun
+    ok = false;
+  } else if (ok) {
     ok = rename_by_handle(handle, file->target);
-    if (ok) clear_live(file->live_slot);
+    if (ok) {
+      clear_live(file->live_slot);
+    } else {
+      file->error_code = static_cast<int>(GetLastError());
+    }
     end_naming();
   }
   if (!ok) delete_by_handle(handle);
-  ok = CloseHandle(handle) != 0 && ok;
+  if (CloseHandle(handle) == 0 && ok) {
+    file->error_code = static_cast<int>(GetLastError());
+    ok = false;
+  }
   release_slot(file);
   file->temporary.clear();
   return ok;

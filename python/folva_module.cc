@@ -79,13 +79,13 @@ struct PyCatalogue {
 PyCatalogue open_catalogue(const std::string& directory) {
   auto data = std::make_shared<CatalogueData>();
   data->directory = directory;
-  std::string message;
-  if (folva::read_catalogue_in(directory, {nullptr, "", &message}, &data->catalogue) != 0) {
-    const std::string path = folva::path_in(directory, folva::kIndexFileName);
-    std::uint64_t size = 0;
-    const int code =
-        folva::inspect_file(path.c_str(), &size) == folva::FileKind::kMissing ? ENOENT : 0;
-    raise_failure(message, path, code);
+  const folva::Failure read = folva::read_catalogue_in(directory, &data->catalogue);
+  if (!read.ok()) {
+    // The system's code where opening INDEX failed; none for a file that
+    // is not regular, refused without one, nor for a short or unread file.
+    const bool system_code = read.kind == folva::FailureKind::kOpen && read.error_code > 0;
+    raise_failure(folva::failure_text(read), folva::path_in(directory, folva::kIndexFileName),
+                  system_code ? read.error_code : 0);
   }
   PyCatalogue catalogue;
   catalogue.data = data;

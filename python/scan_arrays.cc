@@ -8,6 +8,7 @@
 #include "convert/abscissa.h"
 #include "convert/samples.h"
 #include "platform/platform.h"
+#include "util/scoped_file.h"
 #include "util/text.h"
 
 namespace folva {
@@ -76,7 +77,7 @@ EntryInfo inspect_points(const std::string& directory, const IndexRecord& record
 ScanFailure state_failure(const std::string& directory, const EntryInfo& info) {
   ScanFailure failure;
   failure.state = info.state;
-  failure.message = problem_message(shown(info));
+  failure.message = failure_text(entry_failure(shown(info)));
   if (info.state != DataState::kStepZero && info.state != DataState::kNotFileName) {
     failure.path = path_in(directory, info.entry.name);
   }
@@ -89,28 +90,27 @@ ScanFailure read_scan(const std::string& directory, const EntryInfo& info,
   if (info.state != DataState::kOk) return state_failure(directory, info);
   ScanFailure failure;
   failure.path = path_in(directory, info.entry.name);
-  errno = 0;
-  std::FILE* data = open_input(failure.path.c_str());
-  if (data == nullptr) {
+  int error_code = 0;
+  const ScopedFile data(open_input(failure.path.c_str(), &error_code));
+  if (data.file == nullptr) {
     // A file that is not regular is refused without a system error.
-    failure.error_code = errno;
+    failure.error_code = error_code == kNotRegularFile ? 0 : error_code;
     failure.state = failure.error_code == ENOENT ? DataState::kMissing : DataState::kUnreadable;
     EntryInfo refused = info;
     refused.state = failure.state;
-    failure.message = problem_message(shown(refused));
+    failure.message = failure_text(entry_failure(shown(refused)));
     return failure;
   }
   // The size is checked before anything is read, as a conversion does, so
   // that a file shorter than the range is refused at once.
   const std::uint64_t points = info.lines;
   std::uint64_t size = 0;
-  if (regular_file_size(data, &size) && size / 2 < points) {
-    std::fclose(data);
+  if (regular_file_size(data.file, &size) && size / 2 < points) {
     EntryInfo short_file = info;
     short_file.samples = size / 2;
     short_file.state = DataState::kTooShort;
     failure.state = DataState::kTooShort;
-    failure.message = problem_message(shown(short_file));
+    failure.message = failure_text(entry_failure(shown(short_file)));
     return failure;
   }
   const std::size_t blocks = read_blocks_for(points);
@@ -118,19 +118,17 @@ ScanFailure read_scan(const std::string& directory, const EntryInfo& info,
   std::uint64_t done = 0;
   while (done < points) {
     std::size_t count = 0;
-    errno = 0;
-    const ConvertStatus status = read_samples(data, points - done, blocks, buffer.data(), &count);
-    if (status != ConvertStatus::kDone) {
-      failure.read = status;
-      failure.error_code = status == ConvertStatus::kDataReadError ? errno : 0;
-      failure.message = read_failure_message(status, shown(info).entry);
-      std::fclose(data);
+    const Failure read = read_samples(data.file, shown(info).entry.name, points - done, blocks,
+                                      buffer.data(), &count);
+    if (!read.ok()) {
+      failure.read = read.kind;
+      failure.error_code = read.error_code;
+      failure.message = failure_text(read);
       return failure;
     }
     fill_points(info.entry, done, buffer.data(), count, arrays);
     done += count;
   }
-  std::fclose(data);
   return failure;
 }
 

@@ -11,6 +11,7 @@
 
 #include "catalogue/index_format.h"
 #include "convert/entry_check.h"
+#include "util/failure.h"
 
 namespace folva {
 
@@ -28,12 +29,12 @@ struct ScanArrays {
 
 // Why read_scan stopped. kNone: every point was read.
 struct ScanFailure {
-  DataState state = DataState::kOk;           // a check that failed, when not kOk
-  ConvertStatus read = ConvertStatus::kDone;  // or a read that failed
-  int error_code = 0;                         // the system's, where it gave one
-  std::string message;                        // the program's sentence for it
-  std::string path;                           // the file it names
-  bool failed() const { return state != DataState::kOk || read != ConvertStatus::kDone; }
+  DataState state = DataState::kOk;       // a check that failed, when not kOk
+  FailureKind read = FailureKind::kNone;  // or a read that failed
+  int error_code = 0;                     // the system's, where it gave one
+  std::string message;                    // the program's sentence for it
+  std::string path;                       // the file it names
+  bool failed() const { return state != DataState::kOk || read != FailureKind::kNone; }
 };
 
 // Opens the data file of `info` (from inspect_points) in `directory` as a

@@ -136,10 +136,10 @@ class Sampler {
   folva::OutputFile text;
   if (data == nullptr || !folva::output_begin((dir / "SCAN.txt").string().c_str(), &text))
     return ::testing::AssertionFailure() << "cannot open the files";
-  const folva::ConvertStatus status =
+  const folva::Failure failure =
       folva::convert_scan(entry, lines, data, &text, folva::TableLayout{});
   std::fclose(data);
-  if (status != folva::ConvertStatus::kDone || !folva::output_commit(&text)) {
+  if (!failure.ok() || !folva::output_commit(&text)) {
     return ::testing::AssertionFailure() << describe(range) << ": convert_scan failed";
   }
   const std::string expected = oracle_table(xs, samples);

@@ -229,7 +229,7 @@ TEST(CollectPlot, ThePointsAreTheTablesValues) {
     ASSERT_NE(data, nullptr);
     Decimation plot;
     folva::start_decimation(first, last, c.columns, &plot);
-    EXPECT_EQ(folva::collect_plot(entry, lines, data, &plot), folva::ConvertStatus::kDone);
+    EXPECT_EQ(folva::collect_plot(entry, lines, data, &plot).kind, folva::FailureKind::kNone);
     std::fclose(data);
     EXPECT_EQ(plot.points, lines);
     EXPECT_EQ(plot.maximum, folva::line_intensity(65535));
@@ -249,7 +249,7 @@ TEST(CollectPlot, AShortFileIsAReasonNotACrash) {
   ASSERT_NE(data, nullptr);
   Decimation plot;
   folva::start_decimation(0, 1000, folva::kPlotColumns, &plot);
-  EXPECT_EQ(folva::collect_plot(entry, 1000, data, &plot), folva::ConvertStatus::kDataShort);
+  EXPECT_EQ(folva::collect_plot(entry, 1000, data, &plot).kind, folva::FailureKind::kEndedEarly);
   std::fclose(data);
 }
 
@@ -676,7 +676,9 @@ PageRun write_page_in(const std::filesystem::path& dir, const std::vector<int>& 
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   folva::Catalogue catalogue;
-  run.status = folva::read_catalogue({err, folva::kLineEnd}, &catalogue);
+  const folva::Failure read = folva::read_catalogue(&catalogue);
+  if (!read.ok()) folva::print_failure({err, folva::kLineEnd}, read);
+  run.status = read.ok() ? 0 : 1;
   if (run.status == 0) {
     run.status =
         folva::write_page(catalogue, numbers, formats, "run <1>", {err, folva::kLineEnd}, out);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -22,7 +23,8 @@
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
-using folva::ConvertStatus;
+using folva::Failure;
+using folva::FailureKind;
 using folva::ParallelPlan;
 using folva::TableFormat;
 using folva_test::ScratchDir;
@@ -83,7 +85,7 @@ folva::TableLayout layout_of(TableFormat format) {
 }
 
 // Converts `range` with `convert` in `format`, reading `samples`, and
-// returns the table (or the status, when it is not kDone, as "status N").
+// returns the table (or the failure's sentence, when it fails).
 template <typename Convert>
 std::string convert_into(const fs::path& dir, const Range& range, std::uint64_t samples,
                          Convert convert, TableFormat format = TableFormat::kClassic) {
@@ -97,11 +99,11 @@ std::string convert_into(const fs::path& dir, const Range& range, std::uint64_t 
   if (data == nullptr || !folva::output_begin((dir / "SCAN.txt").string().c_str(), &text)) {
     return "cannot open";
   }
-  const ConvertStatus status = convert(entry, lines, data, &text, layout_of(format));
+  const Failure failure = convert(entry, lines, data, &text, layout_of(format));
   std::fclose(data);
-  if (status != ConvertStatus::kDone) {
+  if (!failure.ok()) {
     folva::output_discard(&text);
-    return "status " + std::to_string(static_cast<int>(status));
+    return folva::failure_text(failure);
   }
   if (!folva::output_commit(&text)) return "cannot commit";
   return folva_test::read_file(dir / "SCAN.txt");
@@ -118,10 +120,10 @@ std::string in_threads(const fs::path& dir, const Range& range, std::uint64_t sa
       dir, range, samples,
       [&plan](const folva::IndexEntry& entry, std::uint64_t lines, std::FILE* data,
               folva::OutputFile* text, const folva::TableLayout& layout) {
-        ConvertStatus status = ConvertStatus::kDone;
+        Failure failure;
         EXPECT_TRUE(
-            folva::convert_scan_in_threads(entry, lines, data, text, layout, plan, &status));
-        return status;
+            folva::convert_scan_in_threads(entry, lines, data, text, layout, plan, &failure));
+        return failure;
       },
       format);
 }
@@ -190,14 +192,16 @@ TEST(ParallelConvert, ConvertScanChoosesThreadsForALargeScan) {
 }
 
 // A data file that ends in the last chunk, in a middle one or in the
-// first: the status of one thread, kDataShort.
+// first: the failure of one thread, kEndedEarly.
 TEST(ParallelConvert, DataFileShortInAnyChunk) {
+  const std::string kEndedEarly =
+      "Error: The file 'SCAN' ended before the last sample of the range";
   const Range range = {10000, 30000, 1};  // 20000 lines
   const ParallelPlan plan = {640, 4, 6};
   ScratchDir dir;
   for (std::uint64_t samples : {19999u, 12000u, 100u}) {
-    EXPECT_EQ(in_one_thread(dir.path, range, samples), "status 1");
-    EXPECT_EQ(in_threads(dir.path, range, samples, plan), "status 1") << samples << " samples";
+    EXPECT_EQ(in_one_thread(dir.path, range, samples), kEndedEarly);
+    EXPECT_EQ(in_threads(dir.path, range, samples, plan), kEndedEarly) << samples << " samples";
   }
   EXPECT_EQ(line_count(in_threads(dir.path, range, 20000, plan)), 20000u);
 }
@@ -210,10 +214,13 @@ TEST(ParallelConvert, DataFileThatCannotBeRead) {
   ASSERT_NE(data, nullptr);
   folva::OutputFile text;
   ASSERT_TRUE(folva::output_begin((dir.path / "SCAN.txt").string().c_str(), &text));
-  ConvertStatus status = ConvertStatus::kDone;
+  Failure failure;
   EXPECT_TRUE(folva::convert_scan_in_threads(entry_of({10000, 30000, 1}), 20000, data, &text,
-                                             layout_of(kClassic), {640, 4, 6}, &status));
-  EXPECT_EQ(status, ConvertStatus::kDataReadError);
+                                             layout_of(kClassic), {640, 4, 6}, &failure));
+  EXPECT_EQ(failure.kind, FailureKind::kRead);
+  // What failed names the data file and keeps the system's reason.
+  EXPECT_EQ(failure.file, "SCAN");
+  EXPECT_EQ(failure.error_code, EISDIR);
   std::fclose(data);
   folva::output_discard(&text);
   EXPECT_EQ(folva_test::list_dir(dir.path), std::vector<std::string>{});

@@ -22,4 +22,22 @@ void print_message(const Messages& messages, const char* format, ...) {
   }
 }
 
+void print_line(const Messages& messages, const std::string& text) {
+  if (messages.text != nullptr) {
+    messages.text->append(text).append(messages.eol);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), messages.file);
+    std::fputs(messages.eol, messages.file);
+  }
+}
+
+void print_sentence(const Messages& messages, Sentence sentence,
+                    std::initializer_list<std::string> values) {
+  print_line(messages, sentence_text(sentence, values));
+}
+
+void print_failure(const Messages& messages, const Failure& failure) {
+  print_line(messages, failure_text(failure));
+}
+
 }  // namespace folva

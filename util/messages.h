@@ -1,11 +1,15 @@
-// Where failure messages go: a stream with its line end, or a string that
-// gathers the messages of a conversion on a worker thread until they are
-// printed in order.
+// Where messages go: a stream with its line end, or a string that gathers
+// the messages of a conversion on a worker thread until they are printed in
+// order; and the printing of the table's sentences and of failures there.
 #ifndef FOLVA_UTIL_MESSAGES_H_
 #define FOLVA_UTIL_MESSAGES_H_
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+
+#include "util/failure.h"
+#include "util/sentences.h"
 
 namespace folva {
 
@@ -20,6 +24,17 @@ struct Messages {
 
 // Prints one message, "printf" style, followed by the line end.
 void print_message(const Messages& messages, const char* format, ...);
+
+// Prints `text` and the line end.
+void print_line(const Messages& messages, const std::string& text);
+
+// Prints a sentence of the table (util/sentences.h) with its values, and
+// the line end.
+void print_sentence(const Messages& messages, Sentence sentence,
+                    std::initializer_list<std::string> values = {});
+
+// Prints the failure's sentence and the line end.
+void print_failure(const Messages& messages, const Failure& failure);
 
 }  // namespace folva
 

@@ -6,6 +6,7 @@
 #include "convert/entry_check.h"
 #include "convert/line_format.h"
 #include "platform/platform.h"
+#include "util/scoped_file.h"
 #include "util/text.h"
 #include "view/svg.h"
 
@@ -441,26 +442,25 @@ bool page_entry_for(const IndexRecord& record, int number, const std::vector<Tab
   if (info.state == DataState::kOk && info.lines > 0) {
     // The file was seen complete, but it may be gone or shrink before it
     // is read: then it shows what a conversion would have said.
-    std::FILE* data = open_input(entry.name.c_str());
-    if (data == nullptr) {
+    const ScopedFile data(open_input(entry.name.c_str(), &info.error_code));
+    if (data.file == nullptr) {
       info.state = DataState::kUnreadable;
     } else {
       start_decimation(round_hundredths(entry.start), round_hundredths(entry.end), kPlotColumns,
                        plot);
-      const ConvertStatus status = collect_plot(entry, info.lines, data, plot);
-      std::fclose(data);
-      if (status == ConvertStatus::kDone) {
+      const Failure collected = collect_plot(entry, info.lines, data.file, plot);
+      if (collected.ok()) {
         drawn = true;
       } else {
-        info.state =
-            status == ConvertStatus::kDataShort ? DataState::kTooShort : DataState::kUnreadable;
-        shown->message = read_failure_message(status, entry);
+        info.state = collected.kind == FailureKind::kEndedEarly ? DataState::kTooShort
+                                                                : DataState::kUnreadable;
+        shown->message = failure_text(collected);
       }
     }
   }
   shown->state = data_state_word(info.state);
   if (info.state != DataState::kOk && shown->message.empty()) {
-    shown->message = problem_message(info);
+    shown->message = failure_text(entry_failure(info));
   }
   return drawn;
 }
@@ -479,7 +479,7 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
 
   OutputFile file;
   if (!output_begin(kPageFileName, &file)) {
-    print_message(errors, "Error: Could not open the file '%s'", kPageFileName);
+    print_failure(errors, make_failure(FailureKind::kOpen, kPageFileName, file.error_code));
     return 1;
   }
   // The overview at the top needs every entry's state and thumbnail before
@@ -499,17 +499,19 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   }
   PageWriter page;
   page.sink = {write_to_output, &file};
-  if (!write_page_text(&page, directory_name, catalogue.entries, entries, drawn)) {
+  // The page's bytes were all taken, then it was put in place.
+  bool written = write_page_text(&page, directory_name, catalogue.entries, entries, drawn);
+  if (!written) {
     output_discard(&file);
-    print_message(errors, "Error: Could not write the file '%s'", kPageFileName);
+  } else {
+    written = output_commit(&file);
+  }
+  if (!written) {
+    print_failure(errors, make_failure(FailureKind::kWrite, kPageFileName, file.error_code));
     return 1;
   }
-  if (!output_commit(&file)) {
-    print_message(errors, "Error: Could not write the file '%s'", kPageFileName);
-    return 1;
-  }
-  std::fprintf(out, "%s: %zu entries, %zu plotted%s", kPageFileName, shown->size(), plotted,
-               kLineEnd);
+  print_sentence({out, kLineEnd}, Sentence::kPageEntries,
+                 {kPageFileName, std::to_string(shown->size()), std::to_string(plotted)});
   return 0;
 }
 

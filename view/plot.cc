@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/line_format.h"
+#include "util/memory.h"
 #include "util/text.h"
 
 namespace folva {
@@ -201,11 +202,13 @@ void start_decimation(std::uint64_t first, std::uint64_t last, std::size_t colum
   plot->maximum = 0;
 }
 
-ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                           Decimation* plot) {
+Failure collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                     Decimation* plot) {
   // Left uninitialised and no larger than the scan needs.
   const std::size_t read_blocks = read_blocks_for(lines);
-  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[read_blocks * kBlockSize]);
+  const std::unique_ptr<unsigned char[]> buffer =
+      allocate_array<unsigned char>(read_blocks * kBlockSize);
+  if (!buffer) return make_failure(FailureKind::kNoMemory, entry.name);
   unsigned char* const input = buffer.get();
   const double step = entry.step;
   double x = entry.start;
@@ -220,11 +223,11 @@ ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FI
   std::uint64_t in_column = 0;
 
   std::uint64_t remaining = lines;
-  ConvertStatus status = ConvertStatus::kDone;
+  Failure status;
   while (remaining > 0) {
     std::size_t due = 0;
-    status = read_samples(data, remaining, read_blocks, input, &due);
-    if (status != ConvertStatus::kDone) break;
+    status = read_samples(data, entry.name, remaining, read_blocks, input, &due);
+    if (!status.ok()) break;
     for (std::size_t i = 0; i < due;) {
       if (x >= next_column_x) {
         if (in_column > 0) {

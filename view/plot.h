@@ -12,6 +12,7 @@
 
 #include "catalogue/catalogue.h"
 #include "convert/samples.h"
+#include "util/failure.h"
 
 namespace folva {
 
@@ -93,13 +94,14 @@ Decimation merged_columns(const Decimation& plot, std::size_t group);
 // Reads the entry's first `lines` samples from `data` in whole blocks (never
 // more blocks than the range needs) and adds each line's point to `plot`:
 // the abscissa accumulated from the entry's start as the table's lines have
-// it, printed to hundredths, and the table's intensity. Returns kDone,
-// kDataShort when the file ends early or kDataReadError. The result is
+// it, printed to hundredths, and the table's intensity. Returns no failure,
+// or the failure of reading the data file (read_samples's) or kNoMemory
+// when its buffer is refused, with the points so far in `plot`. The result is
 // exactly that of add_point for every line, but a point costs only an
 // addition and three comparisons: the abscissa is rounded only where it
 // enters another column.
-ConvertStatus collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                           Decimation* plot);
+Failure collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
+                     Decimation* plot);
 
 }  // namespace folva
 

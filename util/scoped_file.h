@@ -1,0 +1,21 @@
+// A scoped handle for a C stream: the file it holds is closed when the
+// handle goes out of scope, on every path out of the code that opened it.
+#ifndef FOLVA_UTIL_SCOPED_FILE_H_
+#define FOLVA_UTIL_SCOPED_FILE_H_
+
+#include <cstdio>
+
+namespace folva {
+
+struct ScopedFile {
+  std::FILE* file = nullptr;  // nullptr: nothing to close
+
+  explicit ScopedFile(std::FILE* opened) : file(opened) {}
+  ~ScopedFile();
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+};
+
+}  // namespace folva
+
+#endif  // FOLVA_UTIL_SCOPED_FILE_H_

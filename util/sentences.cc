@@ -1,0 +1,109 @@
+#include "util/sentences.h"
+
+#include <cstddef>
+
+namespace folva {
+namespace {
+
+struct SentenceRow {
+  Sentence sentence;
+  const char* pattern;
+};
+
+// Every sentence the program prints. The manual page's DIAGNOSTICS list
+// each failure's pattern (a test checks that they do); the dialogue's lines
+// and the results are part of the program's output, whose bytes scripts
+// rely on.
+constexpr SentenceRow kSentences[] = {
+    {Sentence::kCouldNotOpen, "Error: Could not open the file '%s'"},
+    {Sentence::kCouldNotRead, "Error: Could not read the file '%s'"},
+    {Sentence::kCouldNotWrite, "Error: Could not write the file '%s'"},
+    {Sentence::kNoMemoryToConvert, "Error: Not enough memory to convert '%s'"},
+    {Sentence::kNoMemoryToRead, "Error: Not enough memory to read the file '%s'"},
+    {Sentence::kRecordMissing, "Error: The file '%s' ends before record %u"},
+    {Sentence::kNoEntries, "Error: The file '%s' lists no entries"},
+    {Sentence::kInputEnded, "Error: The input ended before an entry of '%s' was chosen"},
+    {Sentence::kNotFileName, "Error: The data name '%s' is not a file name in this directory"},
+    {Sentence::kStepZero, "Error: The entry for the file '%s' has a step of 0 and never ends"},
+    {Sentence::kTooFewSamples,
+     "Error: The file '%s' holds %llu samples, fewer than the %llu needed"},
+    {Sentence::kEndedEarly, "Error: The file '%s' ended before the last sample of the range"},
+    {Sentence::kListedInCatalogue, "Error: The file '%s' is listed in '%s' and is not overwritten"},
+    {Sentence::kStandardOutput, "Error: Could not write the standard output"},
+    {Sentence::kConsoleUnreadable, "exit routine error GetLastError=%i "},
+    {Sentence::kConverting, " Converting Data ..."},
+    {Sentence::kFinished, "... Finished."},
+    {Sentence::kPressEnter, " Press Enter to continue "},
+    {Sentence::kUsageError, "folva: %s"},
+    {Sentence::kUnknownOption, "unknown option '%s'"},
+    {Sentence::kNotAnEntry, "'%s' is not an entry: give a number N or a range N-M"},
+    {Sentence::kNumberedFromOne, "'%s' is not an entry: entries are numbered from 1"},
+    {Sentence::kNotARange, "'%s' is not a range: %s is above %s"},
+    {Sentence::kTakesNoEntries, "'%s' takes no entries, but '%s' was given"},
+    {Sentence::kUsedTogether, "'%s' and '%s' cannot be used together"},
+    {Sentence::kNoEntryGiven, "no entry given: name entries, or use '--all' or '--list'"},
+    {Sentence::kBeyondOneEntry, "'%s' is beyond the catalogue, which lists %s entry"},
+    {Sentence::kBeyondEntries, "'%s' is beyond the catalogue, which lists %s entries"},
+    {Sentence::kEmptyFormat, "'%s' holds an empty format: give %s, joined by commas"},
+    {Sentence::kUnknownFormat, "unknown format '%s': give %s"},
+    {Sentence::kFormatNeeded, "'%s' needs a format: %s"},
+    {Sentence::kNotForMode, "'%s' is for converting, not for '%s'"},
+    {Sentence::kTryHelp, "Try 'folva --help'."},
+    {Sentence::kTableLines, "%s: %llu lines"},
+    {Sentence::kConversionCount, "%lu converted, %lu failed"},
+    {Sentence::kPageEntries, "%s: %zu entries, %zu plotted"},
+    {Sentence::kVersion, "folva %s"},
+};
+
+constexpr std::size_t kSentenceCount = sizeof kSentences / sizeof kSentences[0];
+
+// Row i holds sentence i, so that a sentence is found by its value.
+constexpr bool rows_in_order() {
+  for (std::size_t i = 0; i < kSentenceCount; ++i) {
+    if (static_cast<std::size_t>(kSentences[i].sentence) != i) return false;
+  }
+  return true;
+}
+static_assert(rows_in_order(), "kSentences lists the sentences in the order of Sentence");
+static_assert(static_cast<std::size_t>(Sentence::kVersion) + 1 == kSentenceCount,
+              "every Sentence has its row");
+
+bool is_flag_or_width(char c) {
+  return c == '-' || c == '+' || c == ' ' || c == '#' || c == '.' || (c >= '0' && c <= '9');
+}
+
+bool is_length(char c) { return c == 'h' || c == 'l' || c == 'z' || c == 'j' || c == 't'; }
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+const char* sentence_pattern(Sentence sentence) {
+  return kSentences[static_cast<std::size_t>(sentence)].pattern;
+}
+
+std::string sentence_text(Sentence sentence, std::initializer_list<std::string> values) {
+  const std::string pattern = sentence_pattern(sentence);
+  const std::string* value = values.begin();
+  std::string text;
+  text.reserve(pattern.size() + 16);
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      text += pattern[i];
+      continue;
+    }
+    // A conversion: flags and width, a length, then its letter.
+    std::size_t end = i + 1;
+    while (end < pattern.size() && is_flag_or_width(pattern[end])) ++end;
+    while (end < pattern.size() && is_length(pattern[end])) ++end;
+    if (end < pattern.size() && is_letter(pattern[end])) {
+      if (value != values.end()) text += *value++;
+      i = end;
+    } else {
+      text += '%';
+    }
+  }
+  return text;
+}
+
+}  // namespace folva
