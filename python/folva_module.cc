@@ -76,23 +76,32 @@ struct PyCatalogue {
   std::vector<Entry> entries;
 };
 
+// Reads INDEX and inspects every entry's data file, with the interpreter
+// free for other threads meanwhile (a catalogue of thousands of entries
+// asks the file system about each).
 PyCatalogue open_catalogue(const std::string& directory) {
   auto data = std::make_shared<CatalogueData>();
   data->directory = directory;
-  const folva::Failure read = folva::read_catalogue_in(directory, &data->catalogue);
+  PyCatalogue catalogue;
+  catalogue.data = data;
+  folva::Failure read;
+  {
+    py::gil_scoped_release released;
+    read = folva::read_catalogue_in(directory, &data->catalogue);
+    if (read.ok()) {
+      catalogue.entries.reserve(data->catalogue.records.size());
+      int number = 0;
+      for (const folva::IndexRecord& record : data->catalogue.records) {
+        catalogue.entries.push_back({data, ++number, folva::inspect_points(directory, record)});
+      }
+    }
+  }
   if (!read.ok()) {
     // The system's code where opening INDEX failed; none for a file that
     // is not regular, refused without one, nor for a short or unread file.
     const bool system_code = read.kind == folva::FailureKind::kOpen && read.error_code > 0;
     raise_failure(folva::failure_text(read), folva::path_in(directory, folva::kIndexFileName),
                   system_code ? read.error_code : 0);
-  }
-  PyCatalogue catalogue;
-  catalogue.data = data;
-  catalogue.entries.reserve(data->catalogue.records.size());
-  int number = 0;
-  for (const folva::IndexRecord& record : data->catalogue.records) {
-    catalogue.entries.push_back({data, ++number, folva::inspect_points(directory, record)});
   }
   return catalogue;
 }
