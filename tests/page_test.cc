@@ -504,8 +504,8 @@ Decimation swinging_plot() {
 }
 
 // Both views, the thumbnail and the facts of a 20-million-point scan: under
-// 20 KB, about what one plot took before; even a scan that swings across
-// the whole axis in every column stays under 32 KB.
+// 20 KB, about what one plot took before; even a scan that jumps or swings
+// across the whole axis in every column stays under 32 KB.
 TEST(PageSize, AnEntryStaysSmallHoweverLongItsScan) {
   const Decimation plot = realistic_plot(20000000, 1);
   ASSERT_EQ(plot.points, 20000000u);
@@ -515,10 +515,24 @@ TEST(PageSize, AnEntryStaysSmallHoweverLongItsScan) {
   EXPECT_LT(size, 20000u);
   std::printf("a 20-million-point entry: %zu bytes, section and thumbnail\n", size);
 
+  // The most a column can cost: a short stroke at a random height, far
+  // from the last.
+  Decimation jumping;
+  folva::start_decimation(0, 1000, folva::kPlotColumns, &jumping);
+  std::uint32_t v = 1;
+  for (std::uint64_t h = 0; h < 1000; ++h) {
+    v = v * 1103515245u + 12345u;
+    folva::add_point(&jumping, h, (v >> 8) % 16000000);
+    folva::add_point(&jumping, h, (v >> 8) % 16000000 + 100000);
+  }
   const Decimation swinging = swinging_plot();
-  EXPECT_LT(
-      folva::page_section(entry, &swinging).size() + folva::page_thumbnail(entry, &swinging).size(),
-      32000u);
+  const Decimation* const worst_cases[] = {&jumping, &swinging};
+  for (const Decimation* worst : worst_cases) {
+    const std::size_t most =
+        folva::page_section(entry, worst).size() + folva::page_thumbnail(entry, worst).size();
+    EXPECT_LT(most, 32000u);
+    std::printf("an entry that jumps or swings in every column: %zu bytes\n", most);
+  }
 }
 
 // 300 scans of 2000 to 50000 points, two of them failed: under 6 MB, in

@@ -98,7 +98,10 @@ constexpr const char kPageStyle[] =
     "  body { margin: 0.6em; }\n"
     "  svg.plot { height: 11rem; }\n"
     "  div.xs span:nth-child(even) { display: none; }\n"
-    "  ol.thumbs { grid-template-columns: repeat(auto-fill, minmax(6.5rem, 1fr)); }\n"
+    "  ol.thumbs { grid-template-columns: repeat(auto-fill, minmax(5.2rem, 1fr)); "
+    "gap: 0.4rem; }\n"
+    "  svg.thumb, span.nothumb { height: 2rem; }\n"
+    "  span.nothumb { line-height: 2rem; }\n"
     "}\n"
     "@media print {\n"
     "  body { margin: 0; font-size: 9pt; }\n"
@@ -114,9 +117,10 @@ constexpr const char kPageStyle[] =
     "  div.figure input, div.figure label { display: none; }\n"
     "  div.figure div.linear-view { display: grid; }\n"
     "  div.figure div.root-view { display: none; }\n"
-    "  svg.plot { height: 1.75in; }\n"
+    "  svg.plot { height: 2.1in; }\n"
     "  div.ys, div.xs, p.axes { font-size: 8pt; }\n"
     "  p.links { font-size: 8pt; }\n"
+    "  p.links a[href=\"#overview\"] { display: none; }\n"
     "}\n"
     "</style>\n";
 
@@ -209,7 +213,6 @@ std::string plot_view(const PageEntry& entry, const Decimation& plot, PlotScale 
   const bool linear = scale == PlotScale::kLinear;
   const std::string name = escape_text(entry.name);
   const char* scale_words = linear ? "linear scale" : "square-root scale";
-  svg.title = name + ": intensity (" + scale_words + ") against abscissa";
   svg.label = name + ": intensity on a " + scale_words + " from 0 to " + number_text(plot.maximum) +
               " against abscissa from " + thousandths_text(entry.start_thousandths) + " to " +
               thousandths_text(entry.end_thousandths) + "; the largest, " +

@@ -119,11 +119,12 @@ std::string plot_svg(const SvgPlot& plot) {
   append_integer(&svg, width);
   svg.push_back(' ');
   append_integer(&svg, plot.height);
-  svg += "\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"";
-  svg += plot.label;
-  svg += "\"><title>";
-  svg += plot.title;
-  svg += "</title>";
+  svg += "\" preserveAspectRatio=\"none\"";
+  if (plot.label.empty()) {
+    svg += " aria-hidden=\"true\">";
+  } else {
+    svg += " role=\"img\" aria-label=\"" + plot.label + "\"><title>" + plot.label + "</title>";
+  }
   if (!plot.across.empty() || !plot.up.empty()) {
     // The grid as one path: vertical lines from the top, horizontal ones
     // from the left edge.

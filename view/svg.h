@@ -64,8 +64,10 @@ struct SvgPlot {
   std::vector<double> across;  // grid lines, as shares of the width
   std::vector<double> up;      // grid lines, as shares of the height
   const char* css_class = "";
-  std::string title;  // markup-safe text: the SVG's <title>
-  std::string label;  // markup-safe text: its aria-label
+  // Markup-safe text that names the drawing, its <title> (shown when the
+  // pointer rests on it) and its aria-label; empty for a drawing that the
+  // text beside it names, which is then hidden from screen readers.
+  std::string label;
 };
 
 // The <svg> element of a plot: viewBox in device units, stretched to the
