@@ -1,5 +1,6 @@
 #include "util/threads.h"
 
+#include <new>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -28,11 +29,14 @@ unsigned start_threads(unsigned count, const std::function<void()>& work,
   // on a thread that is not naming or writing a table's file.
   const unsigned held = hold_interruptions();
   for (; started < count; ++started) {
-    // std::thread reports a thread the system refuses only by throwing;
-    // this is the one place that it is caught, and it becomes a count.
+    // std::thread reports a thread the system refuses, or the memory for
+    // it, only by throwing; this is the one place that it is caught, and it
+    // becomes a count.
     try {
       threads->emplace_back(work);
     } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
       break;
     }
   }
