@@ -3,7 +3,11 @@
 # million lines and reports the peak resident memory of each run (GNU time's
 # "Maximum resident set size"). The conversion streams through fixed
 # buffers, so the larger scan must not need more than FOLVA_RSS_SLACK_KB
-# (8192 by default) above the smaller one; the script fails otherwise.
+# (8192 by default) above the smaller one. Then a catalogue of 1000 entries
+# of 2000 lines converted by --all, and one of 10000 entries listed by
+# --list and drawn by --html: each of these runs, and the 10-million-line
+# conversion, must stay within FOLVA_RSS_LIMIT_KB (8192 by default). The
+# script fails otherwise.
 #
 # Usage: bench/memory_flat.sh [FOLVA]
 # Without FOLVA it builds a release folva in build-rel-memory. Needs
@@ -24,6 +28,7 @@ if [ -z "$folva" ]; then
 fi
 folva=$(cd "$(dirname "$folva")" && pwd)/$(basename "$folva")
 slack=${FOLVA_RSS_SLACK_KB:-8192}
+limit=${FOLVA_RSS_LIMIT_KB:-8192}
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/folva-memory-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -65,6 +70,50 @@ run_scan() {
   echo "$rss"
 }
 
+# peak_rss DIR LOG COMMAND...: runs COMMAND in DIR under GNU time, its
+# output in LOG, and prints its peak resident memory in kB.
+peak_rss() {
+  local dir=$1 log=$2
+  shift 2
+  (cd "$dir" && /usr/bin/time -v -o "$dir/time.txt" "$@" >"$log" 2>&1) || {
+    echo "memory_flat: '$*' failed:" >&2
+    tail -n 3 "$log" >&2
+    exit 1
+  }
+  sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$dir/time.txt"
+}
+
+# make_catalogue DIR ENTRIES FILES: a catalogue of ENTRIES entries of 2000
+# lines (10.000 to 50.000 by 0.020) whose data names are D0000 to D(FILES-1)
+# in turn, each data file of random samples.
+make_catalogue() {
+  local dir=$1 entries=$2 files=$3 k
+  mkdir -p "$dir"
+  local count=$((entries + 1))
+  local record_end pad
+  # The record after its name: the range's word pairs, then zeros.
+  pad=$(printf '\\0%.0s' {1..94})
+  record_end="$(word_pair 10000)$(word_pair 50000)\\0\\0\\0\\0$(word_pair 20)$pad"
+  {
+    printf "\\$(printf %03o $((count & 255)))\\$(printf %03o $((count >> 8)))"
+    head -c 126 /dev/zero
+    for ((k = 0; k < entries; k++)); do
+      printf 'D%04d   \0\0\0\0\0\0\0\0\0\0' $((k % files))
+      printf "$record_end"
+    done
+  } >"$dir/INDEX"
+  for ((k = 0; k < files; k++)); do
+    head -c 4096 /dev/urandom >"$dir/$(printf D%04d "$k")"
+  done
+}
+
+check_limit() {
+  if [ "$2" -gt "$limit" ]; then
+    echo "memory_flat: FAILED, $1 took $2 kB, more than $limit kB"
+    exit 1
+  fi
+}
+
 small=$(run_scan 10000)
 large=$(run_scan 10000000)
 echo "memory_flat: peak RSS $small kB for 10 thousand lines, $large kB for 10 million lines"
@@ -72,4 +121,18 @@ if [ "$large" -gt $(( small + slack )) ]; then
   echo "memory_flat: FAILED, memory grows with the scan (more than $slack kB above the small scan)"
   exit 1
 fi
+check_limit "the conversion of 10 million lines" "$large"
+
+make_catalogue "$scratch/all" 1000 1000
+all=$(peak_rss "$scratch/all" "$scratch/all.log" "$folva" --all)
+grep -q '^1000 converted, 0 failed' "$scratch/all.log" || { echo "memory_flat: --all failed"; exit 1; }
+make_catalogue "$scratch/big" 10000 100
+list=$(peak_rss "$scratch/big" "$scratch/list.log" "$folva" --list)
+[ "$(wc -l <"$scratch/list.log")" -eq 10001 ] || { echo "memory_flat: --list failed"; exit 1; }
+html=$(peak_rss "$scratch/big" "$scratch/html.log" "$folva" --html)
+grep -q '10000 entries, 10000 plotted' "$scratch/html.log" || { echo "memory_flat: --html failed"; exit 1; }
+echo "memory_flat: peak RSS $all kB for --all of 1000 entries, $list kB for --list and $html kB for --html of 10000"
+check_limit "--all of 1000 entries" "$all"
+check_limit "--list of 10000 entries" "$list"
+check_limit "--html of 10000 entries" "$html"
 echo "memory_flat: flat"

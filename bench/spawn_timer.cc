@@ -1,10 +1,12 @@
 // Times whole processes with nothing in between: starts each command with
 // posix_spawn (standard input from a file, standard output and error to
 // the null device) and waits for it, the commands in turn, round after
-// round, so that a slower stretch of the machine hits each alike. Prints a
-// line for each command: the median, minimum and maximum in milliseconds,
-// the median, minimum and maximum of its time over the first command's in
-// the same round, and the command.
+// round, the first of a round rotating, so that a slower stretch of the
+// machine hits each alike and none always runs first. Prints a line for
+// each command: the median, minimum and maximum of its wall time in
+// milliseconds, the median, minimum and maximum of its time over the first
+// command's in the same round, the median, minimum and maximum of the CPU
+// time it used (user and system, milliseconds), and the command.
 //
 // Usage: folva_bench_spawn [--remove FILE] ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND ARGS...]...
 // Runs in the working directory; every run must end with status 0. With
@@ -12,6 +14,7 @@
 // that a conversion never replaces an older table).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,8 +41,17 @@ Stats stats_of(std::vector<double> values) {
   return {median, values.front(), values.back()};
 }
 
-// Runs one command to its end; the time in milliseconds, or -1 on failure.
-double time_run(char* const* argv, const char* input) {
+struct Times {
+  double wall = -1;  // milliseconds; -1 after a failure
+  double cpu = 0;    // user and system, milliseconds
+};
+
+double milliseconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+// Runs one command to its end.
+Times time_run(char* const* argv, const char* input) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
@@ -49,11 +61,17 @@ double time_run(char* const* argv, const char* input) {
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
   int status = 0;
-  const bool ok = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+  rusage usage{};
+  const bool ok = spawned == 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
                   WEXITSTATUS(status) == 0;
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
   posix_spawn_file_actions_destroy(&actions);
-  return ok ? took.count() : -1;
+  Times times;
+  if (ok) {
+    times.wall = took.count();
+    times.cpu = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+  }
+  return times;
 }
 
 }  // namespace
@@ -87,27 +105,32 @@ int main(int argc, char** argv) {
     if (command.empty()) return 2;
     command.push_back(nullptr);
   }
-  std::vector<std::vector<double>> times(commands.size());
+  const std::size_t n = commands.size();
+  std::vector<std::vector<double>> walls(n);
+  std::vector<std::vector<double>> cpus(n);
   for (int r = 0; r < rounds; ++r) {
-    for (std::size_t c = 0; c < commands.size(); ++c) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t c = (static_cast<std::size_t>(r) + k) % n;
       if (remove != nullptr) std::remove(remove);
-      const double ms = time_run(commands[c].data(), input);
-      if (ms < 0) {
+      const Times t = time_run(commands[c].data(), input);
+      if (t.wall < 0) {
         std::fprintf(stderr, "FAIL: '%s' did not end with status 0\n", commands[c][0]);
         return 1;
       }
-      times[c].push_back(ms);
+      walls[c].push_back(t.wall);
+      cpus[c].push_back(t.cpu);
     }
   }
-  for (std::size_t c = 0; c < commands.size(); ++c) {
-    const Stats t = stats_of(times[c]);
+  for (std::size_t c = 0; c < n; ++c) {
+    const Stats t = stats_of(walls[c]);
     std::vector<double> ratios;
-    for (std::size_t r = 0; r < times[c].size(); ++r) ratios.push_back(times[c][r] / times[0][r]);
+    for (std::size_t r = 0; r < walls[c].size(); ++r) ratios.push_back(walls[c][r] / walls[0][r]);
     const Stats q = stats_of(ratios);
+    const Stats u = stats_of(cpus[c]);
     std::string line;
     for (char* const* a = commands[c].data(); *a != nullptr; ++a) line += std::string(" ") + *a;
-    std::printf("%.4f %.4f %.4f %.3f %.3f %.3f %s\n", t.median, t.low, t.high, q.median, q.low,
-                q.high, line.c_str() + 1);
+    std::printf("%.4f %.4f %.4f %.3f %.3f %.3f %.4f %.4f %.4f %s\n", t.median, t.low, t.high,
+                q.median, q.low, q.high, u.median, u.low, u.high, line.c_str() + 1);
   }
   return 0;
 }

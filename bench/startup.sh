@@ -2,8 +2,10 @@
 # Start-up cost: a whole folva process converting the bundled SI640 (entry
 # 3, 2000 lines) in a scratch copy of sample/, against /bin/true, ROUNDS
 # rounds (100 by default) with the two alternated, each started directly by
-# posix_spawn (no shell, no pipe). Prints the median and range of each and
-# folva's time over /bin/true's, twice: with the table of the run before
+# posix_spawn (no shell, no pipe), the first of a round rotating. Prints
+# the median and range of each one's wall time and CPU time (user and
+# system), and folva's time over /bin/true's, the ratio of each round with
+# its median and range, twice: with the table of the run before
 # replaced at every run, and with it removed before every run (untimed), as
 # at a scan's first conversion; the difference is the file system's work of
 # freeing an older table.
@@ -38,23 +40,26 @@ else
   how="folva < file holding 3"
   command=("$folva")
 fi
-# measure LABEL [TIMER OPTIONS...]: one series, reported.
+# measure LABEL TARGET [TIMER OPTIONS...]: one series, reported.
 measure() {
-  local label=$1
-  shift
+  local label=$1 target=$2
+  shift 2
   rm -f SI640.txt
   "$timer" "$@" "$rounds" entry.in -- /bin/true -- "${command[@]}" >report.txt
-  [ -s SI640.txt ] || { echo "FAIL: folva wrote no SI640.txt"; exit 1; }
-  read -r t_med t_lo t_hi _ <report.txt
-  read -r f_med f_lo f_hi r_med r_lo r_hi _ < <(sed -n 2p report.txt)
+  # Every run ended with status 0; with --remove the last run may have been
+  # /bin/true's, after the table's removal.
+  [ $# -gt 0 ] || [ -s SI640.txt ] || { echo "FAIL: folva wrote no SI640.txt"; exit 1; }
+  read -r t_med t_lo t_hi _ _ _ tc_med tc_lo tc_hi _ <report.txt
+  read -r f_med f_lo f_hi r_med r_lo r_hi fc_med fc_lo fc_hi _ < <(sed -n 2p report.txt)
   printf 'startup, %s (SI640, 2000 lines), %s, %d rounds alternated with /bin/true:\n' \
     "$how" "$label" "$rounds"
-  printf '  %-10s %7.3f ms  (%.3f to %.3f)\n' /bin/true "$t_med" "$t_lo" "$t_hi"
-  printf '  %-10s %7.3f ms  (%.3f to %.3f)\n' folva "$f_med" "$f_lo" "$f_hi"
-  awk -v f="$f_med" -v t="$t_med" -v m="$r_med" -v lo="$r_lo" -v hi="$r_hi" 'BEGIN {
-    printf "folva//bin/true %6.2fx  (medians; per round %.2f median, %.2f to %.2f)   target at most 1.5x\n",
-      f / t, m, lo, hi }'
+  printf '  %-10s %7.3f ms  (%.3f to %.3f)   CPU %.3f ms (%.3f to %.3f)\n' \
+    /bin/true "$t_med" "$t_lo" "$t_hi" "$tc_med" "$tc_lo" "$tc_hi"
+  printf '  %-10s %7.3f ms  (%.3f to %.3f)   CPU %.3f ms (%.3f to %.3f)\n' \
+    folva "$f_med" "$f_lo" "$f_hi" "$fc_med" "$fc_lo" "$fc_hi"
+  printf 'folva//bin/true %6.2fx  (per round, median; %.2f to %.2f)   target at most %s\n' \
+    "$r_med" "$r_lo" "$r_hi" "$target"
 }
 
-measure "replacing the table of the run before"
-measure "no older table" --remove SI640.txt
+measure "replacing the table of the run before" 1.6x
+measure "no older table" 1.3x --remove SI640.txt
