@@ -5,26 +5,56 @@
 #include <string>
 
 #include "app/named_entries.h"
+#include "catalogue/index_format.h"
+#include "convert/abscissa.h"
 #include "convert/entry_check.h"
 #include "platform/platform.h"
 #include "view/listing.h"
 
 namespace folva {
 
+namespace {
+
+// The listing is written in pieces of about this many bytes.
+constexpr std::size_t kListingChunk = std::size_t{1} << 16;
+
+ListingRow row_of(int number, const EntryInfo& info) {
+  return {number,
+          info.entry.name,
+          info.entry.start_thousandths,
+          info.entry.end_thousandths,
+          info.entry.step_thousandths,
+          info.lines,
+          data_state_word(info.state)};
+}
+
+}  // namespace
+
 int list_entries(const std::vector<EntryRange>& ranges) {
   Catalogue catalogue;
   std::vector<int> numbers;
   const int status = read_named_entries(ranges, false, &catalogue, &numbers);
   if (status != 0) return status;
-  std::vector<ListingRow> rows;
-  rows.reserve(numbers.size());
+  // The widths come from the stored values alone, so the rows, which look
+  // at each data file, are written as they are made: the memory is the
+  // catalogue's, whatever the number of rows.
+  ListingWidths widths = usual_listing_widths();
+  for (const int number : numbers) {
+    EntryInfo info;
+    info.entry = decode_entry(catalogue.records[static_cast<std::size_t>(number - 1)]);
+    if (!count_lines(info.entry, &info.lines)) info.lines = 0;
+    widen_listing(row_of(number, info), &widths);
+  }
+  std::string text;
+  append_listing_header(widths, kLineEnd, &text);
   for (const int number : numbers) {
     const EntryInfo info = inspect_entry(catalogue.records[static_cast<std::size_t>(number - 1)]);
-    rows.push_back({number, info.entry.name, info.entry.start_thousandths,
-                    info.entry.end_thousandths, info.entry.step_thousandths, info.lines,
-                    data_state_word(info.state)});
+    append_listing_row(widths, row_of(number, info), kLineEnd, &text);
+    if (text.size() >= kListingChunk) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      text.clear();
+    }
   }
-  const std::string text = listing_text(rows, kLineEnd);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }

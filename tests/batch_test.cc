@@ -9,6 +9,7 @@
 
 #include "catalogue/catalogue.h"
 #include "tests/harness.h"
+#include "view/listing.h"
 
 namespace fs = std::filesystem;
 using folva_test::index_bytes;
@@ -345,6 +346,26 @@ TEST(CommandLineRun, ListShowsEveryEntryAndItsData) {
   EXPECT_EQ(beyond.status, 2);
   EXPECT_EQ(beyond.out, "");
   expect_stderr(beyond, usage_error("'8' is beyond the catalogue, which lists 7 entries"));
+}
+
+// A listing far longer than one piece of output, written as its rows are
+// made, whose widest values stand in its last row: every row is padded to
+// them, as the whole table made at once.
+TEST(CommandLineRun, ListingStreamedInPiecesLinesUp) {
+  ScratchDir dir;
+  std::vector<folva_test::EntrySpec> entries;
+  std::vector<folva::ListingRow> rows;
+  for (int k = 1; k <= 3000; ++k) {
+    const bool last = k == 3000;
+    // Shown as \x01\x02LAST, wider than the column's usual width.
+    const std::string name = last ? std::string("\x01\x02LAST") : "E" + std::to_string(k);
+    entries.push_back({name, 10000, 12000, 20});
+    rows.push_back({k, name, 10000, 12000, 20, 100, "missing"});
+  }
+  write_file(dir.path / "INDEX", index_bytes(entries));
+  const RunResult result = run_with_args(dir.path, {"--list"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.out == lines(folva::listing_text(rows, "\n"))) << result.out.substr(0, 200);
 }
 
 TEST(CommandLineRun, HelpAndVersion) {

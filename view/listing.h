@@ -3,6 +3,7 @@
 #ifndef FOLVA_VIEW_LISTING_H_
 #define FOLVA_VIEW_LISTING_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,10 +21,29 @@ struct ListingRow {
   std::string state;  // the data state's word
 };
 
-// The header and one line per row, columns separated by at least two
-// spaces, numbers right-aligned and words left-aligned, every line ended
-// with `eol`. A column is as wide as its widest value or its usual width,
-// whichever is more, so that the columns line up whatever the values.
+// The widths of the columns before the data state, which has none.
+inline constexpr std::size_t kListingColumns = 6;
+struct ListingWidths {
+  std::size_t columns[kListingColumns];
+};
+
+// Each column's usual width (its title padded to the values a typical
+// catalogue holds).
+ListingWidths usual_listing_widths();
+
+// Widens the columns to the row's values; its data state is not looked at.
+void widen_listing(const ListingRow& row, ListingWidths* widths);
+
+// Appends the header, or one row, to `text`: columns separated by at least
+// two spaces, numbers right-aligned and words left-aligned, the line ended
+// with `eol`. With widths widened by every row shown, the columns line up
+// whatever the values, and the rows may be written one at a time.
+void append_listing_header(const ListingWidths& widths, const char* eol, std::string* text);
+void append_listing_row(const ListingWidths& widths, const ListingRow& row, const char* eol,
+                        std::string* text);
+
+// The header and one line per row, each column as wide as its widest value
+// or its usual width, whichever is more.
 std::string listing_text(const std::vector<ListingRow>& rows, const char* eol);
 
 }  // namespace folva
