@@ -123,6 +123,26 @@ TEST(Formats, AllEntriesInSeveralFormats) {
   EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"A1", "A1.csv", "A1.xye", "INDEX"}));
 }
 
+// Enough entries for the batch to share them among threads: the reports
+// keep the entries' order and, within each, the formats'.
+TEST(Formats, ManyEntriesInSeveralFormatsKeepTheirOrder) {
+  ScratchDir dir;
+  std::vector<folva_test::EntrySpec> entries;
+  std::string expected;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "E" + std::to_string(i);
+    entries.push_back({name, 1000, 1000 + 10 * static_cast<std::uint32_t>(i), 10});
+    write_file(dir.path / name, sample_bytes(ramp(static_cast<std::size_t>(i))));
+    const std::string count = std::to_string(i) + " lines\n";
+    expected += name + ".csv: " + count + name + ".xye: " + count;
+  }
+  write_file(dir.path / "INDEX", index_bytes(entries));
+  const RunResult result = run_with_args(dir.path, {"--format=csv,xye", "--all"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, lines(expected + "12 converted, 0 failed\n"));
+  EXPECT_EQ(read_file(dir.path / "E3.csv"), "abscissa,intensity\n1.000,0\n1.010,5\n1.020,21\n");
+}
+
 // A table's name that is another entry's data file, in any format, is
 // refused before anything is written, and that file keeps its bytes; the
 // tables before it in the list are written.
