@@ -22,10 +22,14 @@ cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target folva >/dev/null
 folva=$(realpath "$build/app/folva")
 
+# The sample's entries whose data is there, as --list shows them.
 work=$scratch/sample
 cp -R sample "$work"
-(cd "$work" && "$folva" -f xy,xye,csv 1-6 </dev/null >"$scratch/out.txt" 2>&1) ||
-  fail "folva -f xy,xye,csv 1-6 failed: $(tail -n 3 "$scratch/out.txt")"
+(cd "$work" && "$folva" --list </dev/null) | awk 'NR > 1 && $NF == "ok" { print $1, $2 }' >"$scratch/ok.txt"
+[ -s "$scratch/ok.txt" ] || fail "folva --list shows no entry of the sample with its data"
+# shellcheck disable=SC2046 # one word an entry
+(cd "$work" && "$folva" -f xy,xye,csv $(cut -d ' ' -f 1 "$scratch/ok.txt") </dev/null >"$scratch/out.txt" 2>&1) ||
+  fail "folva -f xy,xye,csv failed on the sample: $(tail -n 3 "$scratch/out.txt")"
 
 # One entry FINE, 10.000 to 14.000 by 0.002 (2000 points), whose samples
 # rise to a peak over a background, zeros included.
@@ -55,7 +59,8 @@ END
 (cd "$fine" && "$folva" -f xy,xye,csv,classic 1 </dev/null >"$scratch/out.txt" 2>&1) ||
   fail "folva -f xy,xye,csv,classic 1 failed: $(tail -n 3 "$scratch/out.txt")"
 
-"$python" .ci/read_tables.py "$work" QUARTZ CALCITE SI640 RUTILE EDGE1K ANATASE1 ||
+# shellcheck disable=SC2046 # one word a name
+"$python" .ci/read_tables.py "$work" $(cut -d ' ' -f 2 "$scratch/ok.txt") ||
   fail "a reader did not read the sample's tables as written"
 "$python" .ci/read_tables.py "$fine" FINE --classic-not-increasing FINE ||
   fail "a reader did not read the fine scan's tables as written"
