@@ -87,3 +87,22 @@ def test_states_as_the_program_lists_them(tmp_path):
     assert states == listed
     assert sorted(states.values()) == sorted(
         ["ok", "too short", "step 0", "missing", "unreadable", "not a file name"])
+
+
+def test_the_stub_names_what_the_module_has():
+    import ast
+    stub_path = os.path.join(os.path.dirname(folva.__file__), "folva.pyi")
+    with open(stub_path) as f:
+        tree = ast.parse(f.read())
+    stub = {node.name: {item.name for item in node.body
+                        if isinstance(item, ast.FunctionDef) and
+                        (not item.name.startswith("_") or item.name in ("__len__", "__iter__"))}
+            for node in tree.body if isinstance(node, ast.ClassDef)}
+    module = {name: {attr for attr in vars(getattr(folva, name))
+                     if not attr.startswith("_") or attr in ("__len__", "__iter__")}
+              for name in dir(folva) if isinstance(getattr(folva, name), type)}
+    for name in ("Error", "FileError"):  # their members are Exception's and OSError's
+        stub[name] = module[name] = set()
+    assert stub == module
+    for name in stub:
+        assert getattr(folva, name).__doc__, name
