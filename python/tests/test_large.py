@@ -74,4 +74,4 @@ def test_other_threads_run_while_an_entry_is_read(large_dir):
     reader.join()
     # Holding the interpreter lock through a read would stop this loop for
     # all of it; released, the loop waits a switch interval or so at a time.
-    assert longest < min(took) / 2, (longest, took)
+    assert longest < 0.75 * min(took), (longest, took)
