@@ -657,6 +657,29 @@ TEST(Page, TheAbscissaAxisSpansThePrintedAbscissas) {
   EXPECT_NE(html.find("l999"), std::string::npos) << html;            // the last
 }
 
+// The label says where the largest value lies: the printed abscissas of
+// the first column that holds it.
+TEST(Page, TheLabelSaysWhereTheLargestLies) {
+  const struct {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> points;  // hundredths, intensity
+    std::uint64_t last;
+    std::string where;
+  } cases[] = {
+      {{{1500, 0}, {1700, 0}}, 2000, "the largest, 0, at abscissa 15.00"},  // a scan of zeros
+      // The last column also takes the right edge.
+      {{{1000, 5}, {2000, 9}}, 2000, "the largest, 9, between abscissa 19.99 and 20.00"},
+      {{{1000, 5}, {1502, 9}, {1504, 9}}, 6000, "the largest, 9, between abscissa 15.00 and 15.04"},
+  };
+  for (const auto& c : cases) {
+    Decimation plot;
+    folva::start_decimation(1000, c.last, folva::kPlotColumns, &plot);
+    for (const auto& point : c.points) folva::add_point(&plot, point.first, point.second);
+    const std::string section = folva::page_section(page_entry(1, "W"), &plot);
+    EXPECT_NE(section.find(c.where + "\"><title>"), std::string::npos)
+        << section.substr(section.find("the largest"), 80);
+  }
+}
+
 TEST(Page, AFailedWriteIsReported) {
   folva::PageWriter page;
   page.sink = {refuse, nullptr};

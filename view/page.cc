@@ -184,7 +184,10 @@ std::uint64_t column_start(const Decimation& plot, std::size_t c) {
 // that holds it, "at X" or "between X and Y".
 std::string largest_at(const Decimation& plot) {
   std::size_t c = 0;
-  while (c + 1 < plot.columns.size() && plot.columns[c].high != plot.maximum) ++c;
+  while (c + 1 < plot.columns.size() &&
+         (plot.columns[c].low > plot.columns[c].high || plot.columns[c].high != plot.maximum)) {
+    ++c;
+  }
   const std::uint64_t from = column_start(plot, c);
   std::uint64_t to = c + 1 < plot.columns.size() ? column_start(plot, c + 1) - 1 : plot.last;
   if (to < from) to = from;
