@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -50,30 +51,39 @@ struct Chunk {
   std::size_t text_size = 0;
 };
 
-// What the reader and the workers share: everything under `mutex` but the
-// entry, the format and the text file, which are set before the workers
-// start.
+// What the reader, the workers and the writer share: everything under
+// `mutex` but the entry, the format, the header and the text file, which
+// are set before the threads start. A chunk goes from `free` to the
+// reader, to `ready`, to a worker, to `formatted`, to the writer and back
+// to `free`.
 struct Pipeline {
   std::mutex mutex;
-  std::condition_variable chunk_ready;     // a chunk to format, or the end
-  std::condition_variable buffer_free;     // a chunk's buffers to fill
-  std::condition_variable offset_settled;  // the next chunk's offset is known
-  std::vector<Chunk*> ready;               // a ring: read, in order, waiting for a worker
+  std::condition_variable chunk_ready;      // a chunk to format, or the end
+  std::condition_variable chunk_formatted;  // the next chunk to write may be there
+  std::condition_variable buffer_free;      // a chunk's buffers to fill
+  std::vector<Chunk*> ready;                // a ring: read, in order, waiting for a worker
   std::size_t ready_first = 0;
   std::size_t ready_count = 0;
+  // Formatted chunks waiting for the writer, chunk i at i % size: the
+  // chunks in flight are no more than the buffers and follow one another.
+  std::vector<Chunk*> formatted;
   std::vector<Chunk*> free;
+  std::vector<Chunk*> writing;  // the writer's own, outside the lock: the chunks it writes next
   bool reading_done = false;
-  std::uint64_t placed = 0;      // chunks whose offset is known
-  std::uint64_t table_size = 0;  // the end of the last placed chunk
+  std::uint64_t chunks = 0;      // in the whole scan
+  std::uint64_t written = 0;     // chunks written, in order
+  std::uint64_t table_size = 0;  // the bytes written, the header's included
   bool failed = false;
   std::uint64_t failed_chunk = 0;
   Failure failure;
   const IndexEntry* entry = nullptr;
   TableFormat format = TableFormat::kClassic;
-  OutputFile* text = nullptr;
+  const std::string* header = nullptr;
+  OutputFile* text = nullptr;  // written by the writer alone
 };
 
-// Records a failure unless an earlier chunk already failed. Under the lock.
+// Records a failure unless an earlier chunk already failed, and wakes every
+// thread to stop. Under the lock.
 void fail(Pipeline* p, std::uint64_t chunk, Failure failure) {
   if (!p->failed || chunk < p->failed_chunk) {
     p->failed = true;
@@ -81,13 +91,12 @@ void fail(Pipeline* p, std::uint64_t chunk, Failure failure) {
     p->failure = std::move(failure);
   }
   p->chunk_ready.notify_all();
+  p->chunk_formatted.notify_all();
   p->buffer_free.notify_all();
-  p->offset_settled.notify_all();
 }
 
-// A worker: takes the next chunk read, formats it, waits until the sizes of
-// all earlier chunks are known (they are formatted, not necessarily
-// written), claims its offset and writes the chunk there.
+// A worker: takes the next chunk read and formats it in its buffer, for
+// the writer.
 void work(Pipeline* p) {
   std::unique_lock<std::mutex> lock(p->mutex);
   for (;;) {
@@ -104,26 +113,67 @@ void work(Pipeline* p) {
     chunk->text_size = static_cast<std::size_t>(end - chunk->text);
 
     lock.lock();
-    p->offset_settled.wait(lock, [p, chunk] { return p->failed || p->placed == chunk->index; });
+    p->formatted[chunk->index % p->formatted.size()] = chunk;
+    if (chunk->index == p->written) p->chunk_formatted.notify_one();
+  }
+}
+
+// The writer, the text file's only one: the header, then the formatted
+// chunks' bytes in their order, with plain sequential writes, so that no
+// two threads ever wait on the file's lock in the kernel. Every chunk
+// formatted in a row from the next one is written before the lock is
+// taken again.
+void write_chunks(Pipeline* p) {
+  if (!p->header->empty() && !output_write(p->text, p->header->data(), p->header->size())) {
+    std::lock_guard<std::mutex> lock(p->mutex);
+    fail(p, 0, make_failure(FailureKind::kWrite, p->text->target, p->text->error_code));
+    return;
+  }
+  std::unique_lock<std::mutex> lock(p->mutex);
+  p->table_size = p->header->size();
+  std::vector<Chunk*>& run = p->writing;
+  const std::size_t slots = p->formatted.size();
+  while (p->written < p->chunks) {
+    Chunk** slot = &p->formatted[p->written % slots];
+    p->chunk_formatted.wait(lock, [p, slot] { return p->failed || *slot != nullptr; });
     if (p->failed) return;
-    const std::uint64_t offset = p->table_size;
-    p->table_size += chunk->text_size;
-    ++p->placed;
-    p->offset_settled.notify_all();
+    run.clear();
+    for (std::uint64_t i = p->written; i < p->chunks; ++i) {
+      Chunk** next = &p->formatted[i % slots];
+      if (*next == nullptr) break;
+      run.push_back(*next);
+      *next = nullptr;
+    }
     lock.unlock();
 
-    int error_code = 0;
-    const bool written =
-        output_write_at(p->text, offset, chunk->text, chunk->text_size, &error_code);
+    std::size_t done = 0;
+    std::uint64_t size = 0;
+    for (; done < run.size(); ++done) {
+      if (!output_write(p->text, run[done]->text, run[done]->text_size)) break;
+      size += run[done]->text_size;
+    }
 
     lock.lock();
-    if (!written) {
-      fail(p, chunk->index, make_failure(FailureKind::kWrite, p->text->target, error_code));
+    p->table_size += size;
+    p->written += done;
+    for (Chunk* chunk : run) p->free.push_back(chunk);
+    if (done < run.size()) {
+      fail(p, run[done]->index,
+           make_failure(FailureKind::kWrite, p->text->target, p->text->error_code));
       return;
     }
-    p->free.push_back(chunk);
     p->buffer_free.notify_one();
   }
+}
+
+// Stops the threads that started when the conversion cannot go on in them;
+// nothing was read yet.
+void abandon(Pipeline* p) {
+  std::lock_guard<std::mutex> lock(p->mutex);
+  p->failed = true;
+  p->chunk_ready.notify_all();
+  p->chunk_formatted.notify_all();
+  p->buffer_free.notify_all();
 }
 
 // The calling thread's part: reads every chunk's samples in order and works
@@ -192,30 +242,34 @@ bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::
   std::vector<Chunk> chunks;
   Pipeline p;
   if (!samples || !texts || !resize_values(&chunks, plan.buffers) ||
-      !resize_values(&p.ready, plan.buffers) || !reserve_values(&p.free, plan.buffers)) {
+      !resize_values(&p.ready, plan.buffers) || !resize_values(&p.formatted, plan.buffers) ||
+      !reserve_values(&p.free, plan.buffers) || !reserve_values(&p.writing, plan.buffers)) {
     return false;
   }
   p.entry = &entry;
   p.format = layout.format;
+  p.header = &layout.header;
   p.text = text;
-  // The header stands before the first chunk.
-  p.table_size = layout.header.size();
+  p.chunks = (lines + plan.chunk_lines - 1) / plan.chunk_lines;
   for (std::size_t i = 0; i < plan.buffers; ++i) {
     chunks[i].samples = samples.get() + i * samples_size;
     chunks[i].text = texts.get() + i * text_size;
     p.free.push_back(&chunks[i]);
   }
+  const auto writing = [&p] { write_chunks(&p); };
+  const auto formatting = [&p] { work(&p); };
+  std::vector<std::thread> writer;
+  if (start_threads(1, writing, &writer) == 0) return false;
   std::vector<std::thread> workers;
-  const auto worker = [&p] { work(&p); };
-  if (start_threads(plan.workers, worker, &workers) == 0) return false;
-  // Harmless when it fails: the writes then allocate as they go.
-  output_reserve(text, table_file_size_bound(layout, entry, lines));
-  int error_code = 0;
-  if (!layout.header.empty() &&
-      !output_write_at(text, 0, layout.header.data(), layout.header.size(), &error_code)) {
-    std::lock_guard<std::mutex> lock(p.mutex);
-    fail(&p, 0, make_failure(FailureKind::kWrite, text->target, error_code));
+  if (start_threads(plan.workers, formatting, &workers) == 0) {
+    abandon(&p);
+    join_threads(&writer);
+    return false;
   }
+  // Only once the threads run, since reserving makes the file as long as
+  // the bound, which only this conversion cuts back. Harmless when it
+  // fails: the writes then allocate as they go.
+  output_reserve(text, table_file_size_bound(layout, entry, lines));
   read_chunks(&p, entry, lines, data, plan.chunk_lines);
   {
     std::lock_guard<std::mutex> lock(p.mutex);
@@ -223,6 +277,7 @@ bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::
     p.chunk_ready.notify_all();
   }
   join_threads(&workers);
+  join_threads(&writer);
 
   if (p.failed) {
     *failure = std::move(p.failure);

@@ -1,10 +1,11 @@
 // The conversion of a large scan in several threads: the calling thread
 // reads the data file in chunks of lines, in order, and works out where
-// each chunk's first line stands; a fixed pool of worker threads formats the chunks
-// and writes each at its offset in the text file, which is preallocated and
-// cut to its exact size at the end. A fixed set of buffers bounds the memory
-// whatever the scan's length. The bytes are those of the single-threaded
-// conversion.
+// each chunk's first line stands; a fixed pool of worker threads formats
+// the chunks into their buffers; one writer thread appends the header and
+// the chunks' bytes to the text file in their order, which is preallocated
+// and cut to its exact size at the end. A fixed set of buffers bounds the
+// memory whatever the scan's length. The bytes are those of the
+// single-threaded conversion.
 #ifndef FOLVA_CONVERT_PARALLEL_CONVERT_H_
 #define FOLVA_CONVERT_PARALLEL_CONVERT_H_
 
@@ -20,7 +21,7 @@ namespace folva {
 
 struct ParallelPlan {
   std::size_t chunk_lines = 0;  // lines a chunk holds, a multiple of kSamplesPerBlock
-  unsigned workers = 0;         // threads that format and write chunks
+  unsigned workers = 0;         // threads that format chunks (the writer besides)
   std::size_t buffers = 0;      // chunks in flight at once, each in its own buffers
 };
 
@@ -38,8 +39,8 @@ bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, Tabl
 // file's end or a read error) every thread stops; *failure is that of the
 // earliest chunk seen failing, one of those the single-threaded conversion
 // gives, and `text` holds an unfinished table, to be discarded. Returns
-// false, having read and written nothing, when its buffers cannot be had or
-// not one worker starts.
+// false, having read and written nothing, when its buffers cannot be had,
+// the writer thread does not start or not one worker does.
 bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                              OutputFile* text, const TableLayout& layout, const ParallelPlan& plan,
                              Failure* failure);

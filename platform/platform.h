@@ -112,8 +112,7 @@ struct OutputFile {
   bool target_existed = false;  // anything of the target's name, when the file was begun
   int live_slot = -1;           // where the signal handler finds it
   // The system's error code of the last of output_begin, output_write,
-  // output_set_size and output_commit that failed (output_write_at, which
-  // several threads call at once, gives its own).
+  // output_set_size and output_commit that failed.
   int error_code = 0;
 };
 
@@ -133,12 +132,6 @@ bool output_begin(const char* target, OutputFile* file);
 
 // Writes the whole buffer at the end of what was written; false on failure.
 bool output_write(OutputFile* file, const char* data, std::size_t size);
-
-// Writes the whole buffer at `offset`; safe from several threads at once
-// on ranges that do not overlap. False on failure, with the system's error
-// code in *error_code.
-bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size,
-                     int* error_code);
 
 // Reserves `size` bytes for the file where the file system does so cheaply
 // (without writing zeros); returns false, harmlessly, where it does not.

@@ -476,27 +476,6 @@ bool output_write(OutputFile* file, const char* data, std::size_t size) {
       &file->error_code);
 }
 
-bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size,
-                     int* error_code) {
-  return counted_write(
-      file,
-      [&] {
-        while (size > 0) {
-          const ssize_t wrote = pwrite(fd_of(file), data, size, static_cast<off_t>(offset));
-          if (wrote < 0 && errno == EINTR) continue;
-          if (wrote <= 0) {
-            *error_code = wrote < 0 ? errno : kNothingWritten;
-            return false;
-          }
-          data += wrote;
-          size -= static_cast<std::size_t>(wrote);
-          offset += static_cast<std::uint64_t>(wrote);
-        }
-        return true;
-      },
-      error_code);
-}
-
 bool output_reserve(OutputFile* file, std::uint64_t size) {
 #ifdef __linux__
   // Only where reserving allocates extents without writing zeros (tmpfs,

@@ -386,31 +386,6 @@ bool output_write(OutputFile* file, const char* data, std::size_t size) {
       &file->error_code);
 }
 
-bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size,
-                     int* error_code) {
-  return counted_write(
-      file,
-      [&] {
-        constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
-        while (size > 0) {
-          const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
-          OVERLAPPED at{};
-          at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
-          at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-          DWORD wrote = 0;
-          if (!WriteFile(handle_of(file), data, chunk, &wrote, &at) || wrote == 0) {
-            *error_code = wrote == 0 ? ERROR_DISK_FULL : static_cast<int>(GetLastError());
-            return false;
-          }
-          data += wrote;
-          size -= wrote;
-          offset += wrote;
-        }
-        return true;
-      },
-      error_code);
-}
-
 bool output_reserve(OutputFile*, std::uint64_t) { return false; }
 
 bool output_set_size(OutputFile* file, std::uint64_t size) {

@@ -133,11 +133,14 @@ std::size_t line_count(const std::string& table) { return folva_test::count_of(t
 // Ranges across 1024, 2048 and 2^20, from 0 (through the binade where 0.001
 // is half a unit) and with a step of half a unit in [128, 256), in chunks of
 // one block to many, more threads than buffers and the other way round, in
-// every format.
+// every format; 12800 lines fill their last chunk of 64 or 128 lines
+// exactly.
 TEST(ParallelConvert, SameBytesAsOneThreadAcrossChunksAndBinades) {
   const Range ranges[] = {
-      {1023000, 1025000, 1},  {2047500, 2048500, 1}, {1048575000, 1048577000, 1},   {0, 1000, 1},
-      {100000, 300000, 2003}, {1000000, 1100000, 7}, {4294900000, 4294967295, 999},
+      {1023000, 1025000, 1},         {2047500, 2048500, 1},
+      {1048575000, 1048577000, 1},   {0, 1000, 1},
+      {100000, 300000, 2003},        {1000000, 1100000, 7},
+      {4294900000, 4294967295, 999}, {10000, 22800, 1},
   };
   const ParallelPlan plans[] = {{64, 3, 4}, {128, 8, 2}, {192, 1, 1}, {16384, 2, 4}};
   const TableFormat formats[] = {TableFormat::kClassic, TableFormat::kXy, TableFormat::kXye,
@@ -205,6 +208,37 @@ TEST(ParallelConvert, DataFileShortInAnyChunk) {
   }
   EXPECT_EQ(line_count(in_threads(dir.path, range, 20000, plan)), 20000u);
 }
+
+#ifdef __linux__
+// A table that takes no byte (/dev/full, ENOSPC), from its header or from
+// its first chunk: the writer's failure stops the reader and the workers
+// however many chunks are in flight, and the status is one thread's.
+TEST(ParallelConvert, TableThatCannotBeWritten) {
+  ScratchDir dir;
+  folva_test::write_file(dir.path / "SCAN", folva_test::sample_bytes(folva_test::ramp(20000)));
+  for (const TableFormat format : {TableFormat::kClassic, TableFormat::kXy}) {
+    for (const ParallelPlan& plan : {ParallelPlan{640, 4, 6}, ParallelPlan{64, 8, 2}}) {
+      std::FILE* data = std::fopen((dir.path / "SCAN").string().c_str(), "rb");
+      std::FILE* full = std::fopen("/dev/full", "wb");
+      ASSERT_NE(data, nullptr);
+      ASSERT_NE(full, nullptr);
+      folva::OutputFile text;
+      text.handle = fileno(full);
+      text.target = "SCAN.txt";
+      Failure failure;
+      EXPECT_TRUE(folva::convert_scan_in_threads(entry_of({10000, 30000, 1}), 20000, data, &text,
+                                                 layout_of(format), plan, &failure));
+      EXPECT_EQ(failure.kind, FailureKind::kWrite) << plan.chunk_lines;
+      EXPECT_EQ(failure.file, "SCAN.txt");
+      EXPECT_EQ(failure.error_code, ENOSPC);
+      text.handle = -1;
+      std::fclose(full);
+      std::fclose(data);
+      EXPECT_EQ(folva_test::list_dir(dir.path), std::vector<std::string>{"SCAN"});
+    }
+  }
+}
+#endif
 
 #ifndef _WIN32
 // Reading a directory fails (EISDIR): the read error of one thread.
