@@ -12,18 +12,24 @@ constexpr char kDialogueLineEnd[] = "\r\n";
 }  // namespace
 
 void print_listing(std::FILE* out, long entries, const std::vector<std::string>& names) {
-  std::fprintf(out, "*** FOLVA.EXE ***\r\n\r\n Total Number of Identified Data : %2ld\r\n",
-               entries);
+  const Messages dialogue{out, kDialogueLineEnd};
+  print_sentence(dialogue, Sentence::kBanner);
+  print_line(dialogue, "");
+  print_sentence(dialogue, Sentence::kTotalEntries, {std::to_string(entries)});
+  // A name is shown up to a NUL, as "%s" shows it.
+  std::string line;
   int on_line = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (on_line == kEntriesPerLine) {
-      std::fputs("\r\n", out);
+      print_line(dialogue, line);
+      line.clear();
       on_line = 0;
     }
-    std::fprintf(out, " [%2zu] %8s", i + 1, names[i].c_str());
+    line += sentence_text(Sentence::kListedEntry,
+                          {std::to_string(i + 1), std::string(names[i].c_str())});
     ++on_line;
   }
-  std::fputs("\r\n", out);
+  print_line(dialogue, line);
 }
 
 int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* number) {
@@ -46,7 +52,7 @@ int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* numbe
 
   long long chosen = 0;
   while (chosen < 1 || chosen > entries) {
-    std::fprintf(out, " Select No. of Data ( 1 - %2ld) : ", entries);
+    std::fputs(sentence_text(Sentence::kPrompt, {std::to_string(entries)}).c_str(), out);
     std::fflush(out);
     const NumberRead result = read_number(in, &chosen);
     if (result == NumberRead::kEnd) {

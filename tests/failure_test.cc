@@ -41,6 +41,10 @@ TEST(Sentences, ConversionsTakeTheValuesInOrderWhateverTheirLength) {
        "Error: The file 'SHORT' holds 10 samples, fewer than the 18446744073709551615 needed"},
       {Sentence::kPageEntries, {"INDEX.html", "7", "5"}, "INDEX.html: 7 entries, 5 plotted"},
       {Sentence::kConsoleUnreadable, {"6"}, "exit routine error GetLastError=6 "},
+      // Widths pad on the left as printf's do; a longer value is never cut.
+      {Sentence::kTotalEntries, {"7"}, " Total Number of Identified Data :  7"},
+      {Sentence::kListedEntry, {"12", "AB"}, " [12]       AB"},
+      {Sentence::kListedEntry, {"100", "ABCDEFGHIJ"}, " [100] ABCDEFGHIJ"},
       // A value that is missing leaves its place empty; one too many is unused.
       {Sentence::kNotARange, {"5-3", "5"}, "'5-3' is not a range: 5 is above "},
       {Sentence::kStandardOutput, {"unused"}, "Error: Could not write the standard output"},

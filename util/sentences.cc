@@ -34,6 +34,10 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kConverting, " Converting Data ..."},
     {Sentence::kFinished, "... Finished."},
     {Sentence::kPressEnter, " Press Enter to continue "},
+    {Sentence::kBanner, "*** FOLVA.EXE ***"},
+    {Sentence::kTotalEntries, " Total Number of Identified Data : %2ld"},
+    {Sentence::kListedEntry, " [%2zu] %8s"},
+    {Sentence::kPrompt, " Select No. of Data ( 1 - %2ld) : "},
     {Sentence::kUsageError, "folva: %s"},
     {Sentence::kUnknownOption, "unknown option '%s'"},
     {Sentence::kNotAnEntry, "'%s' is not an entry: give a number N or a range N-M"},
@@ -92,12 +96,27 @@ std::string sentence_text(Sentence sentence, std::initializer_list<std::string> 
       text += pattern[i];
       continue;
     }
-    // A conversion: flags and width, a length, then its letter.
+    // A conversion: flags and width, a length, then its letter. The value
+    // is padded with spaces to the width, on the left unless a '-' says
+    // otherwise, as printf pads it.
     std::size_t end = i + 1;
-    while (end < pattern.size() && is_flag_or_width(pattern[end])) ++end;
+    bool left = false;
+    std::size_t width = 0;
+    bool in_precision = false;
+    for (; end < pattern.size() && is_flag_or_width(pattern[end]); ++end) {
+      const char c = pattern[end];
+      if (c == '-') left = true;
+      if (c == '.') in_precision = true;
+      if (c >= '0' && c <= '9' && !in_precision)
+        width = width * 10 + static_cast<std::size_t>(c - '0');
+    }
     while (end < pattern.size() && is_length(pattern[end])) ++end;
     if (end < pattern.size() && is_letter(pattern[end])) {
-      if (value != values.end()) text += *value++;
+      const std::string shown = value != values.end() ? *value++ : std::string();
+      const std::size_t pad = width > shown.size() ? width - shown.size() : 0;
+      if (!left) text.append(pad, ' ');
+      text += shown;
+      if (left) text.append(pad, ' ');
       i = end;
     } else {
       text += '%';

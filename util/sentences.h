@@ -1,9 +1,10 @@
 // Every sentence the program prints: the failures' messages, the dialogue's
 // lines, the usage errors and the modes' result lines, in one table
 // (sentences.cc) that the manual page's DIAGNOSTICS mirror. A sentence is a
-// printf-style pattern whose conversions ("%s", "%u", "%llu", "%i") each
-// stand for one value, given as text; none holds a line end, which the sink
-// it is printed through adds (util/messages.h).
+// printf-style pattern whose conversions ("%s", "%u", "%llu", "%i", with a
+// width where the dialogue lines values up: "%2ld") each stand for one
+// value, given as text; none holds a line end, which the sink it is printed
+// through adds (util/messages.h).
 //
 // To add a sentence: a Sentence here and its row, in the same order, in
 // kSentences (sentences.cc); a failure's sentence also gets its FailureKind
@@ -37,6 +38,10 @@ enum class Sentence {
   kConverting,
   kFinished,
   kPressEnter,
+  kBanner,
+  kTotalEntries,
+  kListedEntry,  // one cell of the listing, five to a line
+  kPrompt,       // the question, with no line end
   // Usage errors: the line, the error itself and the line that follows.
   kUsageError,
   kUnknownOption,
