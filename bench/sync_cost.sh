@@ -50,7 +50,7 @@ elapsed() {
 mkdir -p scan catalogue
 "$scan_generator" scan >/dev/null || fail "the scan generator failed"
 "$catalogue_generator" catalogue >/dev/null || fail "the catalogue generator failed"
-scan_name=$(cd scan && ls | grep -v '^INDEX$' | head -n 1)
+scan_name=$(dd if=scan/INDEX bs=1 skip=128 count=8 2>/dev/null | tr -d ' \000')  # entry 1
 (cd scan && "$folva" 1 >/dev/null) || fail "folva 1 failed"
 (cd catalogue && "$folva" --all >/dev/null) || fail "folva --all failed"
 entries=$(ls catalogue | grep -c '\.txt$')
