@@ -341,6 +341,21 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// ThreadSanitizer keeps a signal that reaches a thread holding it back
+// (the batch's workers) pending there, for good: the run may then end as
+// if no signal had come.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+
 // A process limit that refuses every thread, or an address-space limit
 // (`ulimit -v`) too small for the threads' buffers and stacks: a scan long
 // enough for the conversion in threads, and a run of short entries that the
@@ -637,7 +652,10 @@ void expect_signals_during_all_leave_no_temporary_file(bool named_temporary) {
         }
       }
       close(pipe_fds[0]);
-      EXPECT_EQ(wait_program(&program).status, 128 + signal_number);
+      const int status = wait_program(&program).status;
+      if (!(kThreadSanitized && status == 0)) {
+        EXPECT_EQ(status, 128 + signal_number);
+      }
       int old_tables = 0;
       int new_tables = 0;
       for (const std::string& name : list_dir(dir.path)) {
