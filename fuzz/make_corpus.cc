@@ -13,8 +13,8 @@
 
 namespace fs = std::filesystem;
 using folva_fuzz::RunInput;
-using folva_test::EntrySpec;
 using folva_test::index_bytes;
+using folva_test::StoredEntry;
 
 namespace {
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<EntrySpec> twelve;
+  std::vector<StoredEntry> twelve;
   for (int k = 1; k <= 12; ++k) twelve.push_back({"S" + std::to_string(k), 1000, 1100, 10});
   const std::string one = index_bytes({{"AB12", 10000, 10100, 20}});
   write_seeds(out / "index",

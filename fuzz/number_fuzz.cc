@@ -27,7 +27,7 @@ struct Catalogue {
 std::vector<Catalogue> make_catalogues(const folva_fuzz::Scratch& scratch) {
   std::vector<Catalogue> catalogues;
   for (const unsigned count : {0u, 1u, 2u, 8u, 201u}) {
-    std::vector<folva_test::EntrySpec> entries;
+    std::vector<folva_test::StoredEntry> entries;
     for (unsigned k = 1; k < count; ++k)
       entries.push_back({"E" + std::to_string(k), 1000, 2000, 10});
     const std::string bytes = folva_test::index_bytes(count, entries);

@@ -1,5 +1,5 @@
-// The command line parser, the resolution of entries against a catalogue's
-// size, and the listing's formatting.
+// The command line parser and the resolution of entries against a
+// catalogue's size.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "catalogue/catalogue.h"
-#include "util/text.h"
-#include "view/listing.h"
 
 namespace {
 
@@ -165,58 +161,6 @@ TEST(CommandLine, ResolvesManyWideRangesOverTheLargestCatalogue) {
   ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kEntries));
   for (int n = 2; n <= kEntries; ++n) ASSERT_EQ(numbers[static_cast<std::size_t>(n - 2)], n);
   EXPECT_EQ(numbers.back(), 1);
-}
-
-TEST(ListingTable, ThousandthsPrintedExactlyFromTheInteger) {
-  const std::pair<std::uint32_t, const char*> cases[] = {
-      {0, "0.000"},
-      {5, "0.005"},
-      {20, "0.020"},
-      {999, "0.999"},
-      {1000, "1.000"},
-      {10020, "10.020"},
-      {90000, "90.000"},
-      {4294967, "4294.967"},
-      {4294967295u, "4294967.295"},
-      {2147483649u, "2147483.649"},
-  };
-  for (const auto& [thousandths, text] : cases) {
-    EXPECT_EQ(folva::thousandths_text(thousandths), text) << thousandths;
-  }
-}
-
-TEST(ListingTable, NamesShowOnlyPrintableAscii) {
-  EXPECT_EQ(folva::printable_name("QUARTZ"), "QUARTZ");
-  EXPECT_EQ(folva::printable_name(" ~!az09"), " ~!az09");
-  EXPECT_EQ(folva::printable_name(std::string("A\x1b[2J\x7f\x80\xff", 8)),
-            "A\\x1b[2J\\x7f\\x80\\xff");
-  EXPECT_EQ(folva::printable_name(std::string("\0\t\r\n", 4)), "\\x00\\x09\\x0d\\x0a");
-  EXPECT_EQ(folva::printable_name("A\\x41"), "A\\x5cx41");
-  EXPECT_EQ(folva::printable_name(""), "");
-}
-
-TEST(ListingTable, ColumnsLineUpAndWidenForLongValues) {
-  std::vector<folva::ListingRow> rows = {
-      {1, "QUARTZ", 10000, 90000, 20, 4000, "ok"},
-      {7, "LOST01", 10000, 60000, 20, 2500, "missing"},
-  };
-  EXPECT_EQ(folva::listing_text(rows, "\n"),
-            "  No  Name            Start          End       Step      Lines  Data\n"
-            "   1  QUARTZ         10.000       90.000      0.020       4000  ok\n"
-            "   7  LOST01         10.000       60.000      0.020       2500  missing\n");
-  rows.push_back({65534, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8), 0, 4294967295u,
-                  4294967295u, 12345678901u, "not a file name"});
-  EXPECT_EQ(folva::listing_text(rows, "\r\n"),
-            "   No  Name                                    Start          End         Step"
-            "        Lines  Data\r\n"
-            "    1  QUARTZ                                 10.000       90.000        0.020"
-            "         4000  ok\r\n"
-            "    7  LOST01                                 10.000       60.000        0.020"
-            "         2500  missing\r\n"
-            "65534  \\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08        0.000  4294967.295  4294967.295"
-            "  12345678901  not a file name\r\n");
-  EXPECT_EQ(folva::listing_text({}, "\n"),
-            "  No  Name            Start          End       Step      Lines  Data\n");
 }
 
 }  // namespace

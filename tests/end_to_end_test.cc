@@ -11,13 +11,13 @@
 namespace fs = std::filesystem;
 using folva_test::count_of;
 using folva_test::ends_with;
-using folva_test::EntrySpec;
 using folva_test::index_bytes;
 using folva_test::ramp;
 using folva_test::read_file;
 using folva_test::run_program;
 using folva_test::sample_bytes;
 using folva_test::ScratchDir;
+using folva_test::StoredEntry;
 using folva_test::write_file;
 
 namespace {
@@ -68,7 +68,7 @@ TEST(EndToEnd, LongRangeReadsOnlyTheBlocksItNeeds) {
 
 TEST(EndToEnd, DialogueRepromptsUntilANumberInRange) {
   ScratchDir dir;
-  std::vector<EntrySpec> entries;
+  std::vector<StoredEntry> entries;
   for (const char* name : {"S1", "S2", "S3", "S4", "S5", "S6", "S7"}) {
     entries.push_back({name, 1000, 1010, 1});
   }
@@ -126,38 +126,58 @@ TEST(EndToEnd, InputEndingBeforeANumberIsAnError) {
   }
 }
 
+// A file the run needs that cannot be opened: the run fails naming it and
+// leaves the directory as it was.
 TEST(EndToEnd, OpenFailures) {
-  {
+  struct Case {
+    const char* what;
+    void (*arrange)(const fs::path& dir);
+    std::string out;
+    std::vector<std::string> files;  // afterwards
+    const char* directory;           // a name that stays a directory, if any
+  };
+  const Case cases[] = {
+      {"no INDEX",
+       [](const fs::path&) {},
+       "Error: Could not open the file 'INDEX'\r\n",
+       {},
+       nullptr},
+      {"no data file",
+       [](const fs::path& dir) {
+         write_file(dir / "INDEX", index_bytes({{"AB12", 1000, 1010, 1}}));
+       },
+       kOneEntry + "Error: Could not open the file 'AB12'\r\n",
+       {"INDEX"},
+       nullptr},
+      {"the text file's name taken by a directory",
+       [](const fs::path& dir) {
+         write_file(dir / "INDEX", index_bytes({{"AB12", 1000, 1010, 1}}));
+         write_file(dir / "AB12", sample_bytes(ramp(10)));
+         fs::create_directory(dir / "AB12.txt");
+       },
+       kOneEntry + "Error: Could not open the file 'AB12.txt'\r\n",
+       {"AB12", "AB12.txt", "INDEX"},
+       "AB12.txt"},
+      {"a name field that begins with a space gives the empty name",
+       [](const fs::path& dir) {
+         write_file(dir / "INDEX", index_bytes({{" AB12", 1000, 1010, 1}}));
+       },
+       folva_test::one_entry_dialogue(" AB12   ") + "Error: Could not open the file ''\r\n",
+       {"INDEX"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
+    c.arrange(dir.path);
     const auto result = run_program(dir.path, "1\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "Error: Could not open the file 'INDEX'\r\n");
+    EXPECT_EQ(result.out, c.out);
     expect_no_stderr(result);
-  }
-  {
-    ScratchDir dir;
-    write_file(dir.path / "INDEX", index_bytes({{"AB12", 1000, 1010, 1}}));
-    const auto result = run_program(dir.path, "1\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, kOneEntry + "Error: Could not open the file 'AB12'\r\n");
-    EXPECT_EQ(folva_test::list_dir(dir.path), std::vector<std::string>{"INDEX"});
-  }
-  {
-    ScratchDir dir;  // the text file's name is taken by a directory
-    write_file(dir.path / "INDEX", index_bytes({{"AB12", 1000, 1010, 1}}));
-    write_file(dir.path / "AB12", sample_bytes(ramp(10)));
-    fs::create_directory(dir.path / "AB12.txt");
-    const auto result = run_program(dir.path, "1\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, kOneEntry + "Error: Could not open the file 'AB12.txt'\r\n");
-    EXPECT_TRUE(fs::is_directory(dir.path / "AB12.txt"));
-  }
-  {
-    ScratchDir dir;  // a name field that begins with a space gives the empty name
-    write_file(dir.path / "INDEX", index_bytes({{" AB12", 1000, 1010, 1}}));
-    const auto result = run_program(dir.path, "1\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(ends_with(result.out, "Error: Could not open the file ''\r\n")) << result.out;
+    EXPECT_EQ(folva_test::list_dir(dir.path), c.files);
+    if (c.directory != nullptr) {
+      EXPECT_TRUE(fs::is_directory(dir.path / c.directory));
+    }
   }
 }
 

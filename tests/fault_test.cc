@@ -14,7 +14,6 @@
 
 namespace fs = std::filesystem;
 using folva_test::ends_with;
-using folva_test::EntrySpec;
 using folva_test::index_bytes;
 using folva_test::list_dir;
 using folva_test::ramp;
@@ -22,6 +21,7 @@ using folva_test::read_file;
 using folva_test::run_program;
 using folva_test::sample_bytes;
 using folva_test::ScratchDir;
+using folva_test::StoredEntry;
 using folva_test::write_file;
 
 namespace {
@@ -45,23 +45,37 @@ folva_test::RunResult run_with_file_size_limit(const fs::path& dir, const std::s
 
 // The table is far larger than the limit (the first large write fails) or
 // just larger (only the last write fails); either way the run fails, names
-// the text file and leaves no partial table.
+// the text file and leaves no partial table, and an older table stays.
 TEST(Faults, TextFileHittingTheFileSizeLimit) {
   struct Case {
-    std::uint32_t end;  // thousandths; start 10.000, step 0.010
+    std::uint32_t end;   // thousandths; start 10.000
+    std::uint32_t step;  // thousandths
     std::uint64_t limit;
+    bool older_table;  // AB12.txt there beforehand
   };
-  const Case cases[] = {{1010000, 64 * 1024}, {16000, 4096}, {10640, 512}};
+  const Case cases[] = {
+      {1010000, 10, 64 * 1024, false},
+      {16000, 10, 4096, false},
+      {10640, 10, 512, false},
+      {10000 + 20 * 200000, 20, 100 * 1024, true},
+  };
+  const std::string older = "an older table\r\n";
   for (const Case& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit));
     ScratchDir dir;
-    write_file(dir.path / "INDEX", index_bytes({{"AB12", 10000, c.end, 10}}));
-    write_file(dir.path / "AB12", sample_bytes(ramp((c.end - 10000) / 10 + 64)));
+    write_file(dir.path / "INDEX", index_bytes({{"AB12", 10000, c.end, c.step}}));
+    write_file(dir.path / "AB12", sample_bytes(ramp((c.end - 10000) / c.step + 64)));
+    if (c.older_table) write_file(dir.path / "AB12.txt", older);
     const auto result = run_with_file_size_limit(dir.path, "1\n", c.limit);
     EXPECT_EQ(result.status, 1) << result.out;
     EXPECT_EQ(result.out, folva_test::one_entry_dialogue("AB12    ") + " Converting Data ...\r\n" +
                               "Error: Could not write the file 'AB12.txt'\r\n");
-    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"AB12", "INDEX"}))
-        << "limit " << c.limit;
+    if (c.older_table) {
+      EXPECT_EQ(read_file(dir.path / "AB12.txt"), older);
+      EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"AB12", "AB12.txt", "INDEX"}));
+    } else {
+      EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"AB12", "INDEX"}));
+    }
   }
 }
 
@@ -181,7 +195,7 @@ TEST(Faults, DirectoriesInPlaceOfFiles) {
 // The time is printed, not asserted.
 TEST(Faults, LargestCatalogueWithTheLastEntryChosen) {
   ScratchDir dir;
-  std::vector<EntrySpec> entries;
+  std::vector<StoredEntry> entries;
   for (unsigned k = 1; k < 65534; ++k) entries.push_back({"E" + std::to_string(k), 1000, 1100, 10});
   entries.push_back({"LAST", 10000, 10100, 20});
   write_file(dir.path / "INDEX", index_bytes(65535, entries));

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "tests/harness.h"
+#include "tests/mode_output.h"
 
 namespace fs = std::filesystem;
+using folva_test::expect_stderr;
 using folva_test::index_bytes;
+using folva_test::lines;
 using folva_test::list_dir;
 using folva_test::ramp;
 using folva_test::read_file;
@@ -19,26 +22,10 @@ using folva_test::run_with_args;
 using folva_test::RunResult;
 using folva_test::sample_bytes;
 using folva_test::ScratchDir;
+using folva_test::usage_error;
 using folva_test::write_file;
 
 namespace {
-
-#ifndef _WIN32
-const std::string kEol = "\n";
-#else
-const std::string kEol = "\r\n";
-#endif
-
-std::string lines(const std::string& text) { return folva_test::with_line_end(text, kEol); }
-
-// Standard error as written; under Wine it may also hold Wine's notices.
-void expect_stderr(const RunResult& result, const std::string& expected) {
-#ifndef _WIN32
-  EXPECT_EQ(result.err, expected);
-#else
-  EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
-#endif
-}
 
 // Entry 1, A1: 1.000 to 1.050 by 0.010, samples 0, 37, 74, 111, 148
 // (intensities 0, 5, 21, 48, 86; sigma 0, 2.3125, 4.625, 6.9375, 9.25).
@@ -127,7 +114,7 @@ TEST(Formats, AllEntriesInSeveralFormats) {
 // keep the entries' order and, within each, the formats'.
 TEST(Formats, ManyEntriesInSeveralFormatsKeepTheirOrder) {
   ScratchDir dir;
-  std::vector<folva_test::EntrySpec> entries;
+  std::vector<folva_test::StoredEntry> entries;
   std::string expected;
   for (int i = 0; i < 12; ++i) {
     const std::string name = "E" + std::to_string(i);
@@ -158,10 +145,6 @@ TEST(Formats, ATableNamedAsACatalogueFileIsRefused) {
                 lines("Error: The file 'X.xy' is listed in 'INDEX' and is not overwritten\n"));
   EXPECT_EQ(read_file(dir.path / "X.xy"), sample_bytes(ramp(5)));
   EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"INDEX", "X", "X.csv", "X.xy"}));
-}
-
-std::string usage_error(const std::string& what) {
-  return lines("folva: " + what + "\nTry 'folva --help'.\n");
 }
 
 TEST(Formats, MistakesAreUsageErrorsAndWriteNothing) {

@@ -88,7 +88,7 @@ std::string word_pair_bytes(std::uint32_t thousandths) {
   return bytes;
 }
 
-std::string entry_record(const EntrySpec& entry) {
+std::string entry_record(const StoredEntry& entry) {
   std::string record(128, '\0');
   std::string name = entry.name_field;
   if (name.size() < 8) name.append(8 - name.size(), ' ');
@@ -99,15 +99,15 @@ std::string entry_record(const EntrySpec& entry) {
   return record;
 }
 
-std::string index_bytes(unsigned count, const std::vector<EntrySpec>& entries) {
+std::string index_bytes(unsigned count, const std::vector<StoredEntry>& entries) {
   std::string bytes(128, '\0');
   bytes[0] = static_cast<char>(count & 0xff);
   bytes[1] = static_cast<char>((count >> 8) & 0xff);
-  for (const EntrySpec& entry : entries) bytes += entry_record(entry);
+  for (const StoredEntry& entry : entries) bytes += entry_record(entry);
   return bytes;
 }
 
-std::string index_bytes(const std::vector<EntrySpec>& entries) {
+std::string index_bytes(const std::vector<StoredEntry>& entries) {
   return index_bytes(static_cast<unsigned>(entries.size() + 1), entries);
 }
 
@@ -163,6 +163,15 @@ void write_file(const fs::path& path, const std::string& bytes) {
 std::string read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string stream_text(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  return text;
 }
 
 int run_command(const std::string& command) {

@@ -30,7 +30,7 @@ struct ScratchDir {
 // One catalogue entry as stored: the 8-byte name field (shorter names are
 // padded with spaces; pass a string of 8 bytes to control every byte) and the
 // three word pairs in thousandths.
-struct EntrySpec {
+struct StoredEntry {
   std::string name_field;
   std::uint32_t start;
   std::uint32_t end;
@@ -41,14 +41,14 @@ struct EntrySpec {
 std::string word_pair_bytes(std::uint32_t thousandths);
 
 // A 128-byte entry record.
-std::string entry_record(const EntrySpec& entry);
+std::string entry_record(const StoredEntry& entry);
 
 // A whole INDEX: a header with `count` (the record count, header included)
 // followed by the records of `entries`.
-std::string index_bytes(unsigned count, const std::vector<EntrySpec>& entries);
+std::string index_bytes(unsigned count, const std::vector<StoredEntry>& entries);
 
 // An INDEX whose count matches its entries.
-std::string index_bytes(const std::vector<EntrySpec>& entries);
+std::string index_bytes(const std::vector<StoredEntry>& entries);
 
 // Samples as stored: 16-bit little-endian each.
 std::string sample_bytes(const std::vector<std::uint16_t>& samples);
@@ -70,6 +70,9 @@ std::string with_line_end(const std::string& text, const std::string& line_end);
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
+
+// Everything written to `file`, read from its start; the stream stays open.
+std::string stream_text(std::FILE* file);
 
 // Runs a command line through the system's shell (sh, or cmd.exe on
 // Windows) and returns its exit status.

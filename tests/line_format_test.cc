@@ -51,7 +51,7 @@ TEST(FormatLine, Table) {
   }
 }
 
-TEST(FormatLine, MatchesPrintfForTheSpecExamples) {
+TEST(FormatLine, MatchesPrintfAtKnownRoundingCases) {
   char expected[64];
   for (double x : {0.001, 0.005, 0.015, 0.625, 0.875, 1.005, 10.099999999999998, 123.456}) {
     std::snprintf(expected, sizeof expected, "%6.2f\t%6.0f\r\n", x, 0.0);

@@ -203,7 +203,7 @@ TEST(Oracle, TheProgramWritesTheSameTable) {
   Sampler sampler(7);
   const RangeKind kinds[] = {realistic,        from_zero,  around_1000,
                              around_a_million, to_the_top, anywhere};
-  std::vector<folva_test::EntrySpec> entries;
+  std::vector<folva_test::StoredEntry> entries;
   std::vector<std::string> tables;
   ScratchDir dir;
   for (const RangeKind kind : kinds) {

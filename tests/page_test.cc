@@ -694,16 +694,6 @@ struct PageRun {
   std::string err;
 };
 
-std::string read_back(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  std::fclose(file);
-  return text;
-}
-
 PageRun write_page_in(const std::filesystem::path& dir, const std::vector<int>& numbers,
                       const std::vector<folva::TableFormat>& formats = {
                           folva::TableFormat::kClassic}) {
@@ -721,8 +711,10 @@ PageRun write_page_in(const std::filesystem::path& dir, const std::vector<int>& 
         folva::write_page(catalogue, numbers, formats, "run <1>", {err, folva::kLineEnd}, out);
   }
   std::filesystem::current_path(before);
-  run.out = read_back(out);
-  run.err = read_back(err);
+  run.out = folva_test::stream_text(out);
+  run.err = folva_test::stream_text(err);
+  std::fclose(out);
+  std::fclose(err);
   return run;
 }
 
@@ -797,11 +789,11 @@ TEST(PageMode, EveryEntryWithItsPlotOrItsReason) {
 // a thumbnail and two views for each plot, links that all lead to an id of
 // the page or to a table that is there, and markup that stays markup.
 TEST(PageMode, TheOverviewAndTheLinksHoldOnEveryCatalogue) {
-  using folva_test::EntrySpec;
+  using folva_test::StoredEntry;
   const std::string ramp = folva_test::sample_bytes(folva_test::ramp(5000));
   const struct {
     const char* what;
-    std::vector<EntrySpec> entries;
+    std::vector<StoredEntry> entries;
     std::vector<std::string> data;    // data files written, with `ramp`
     std::vector<std::string> tables;  // tables already there
     std::size_t plotted;

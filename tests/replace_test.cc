@@ -26,7 +26,6 @@
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
-using folva_test::EntrySpec;
 using folva_test::index_bytes;
 using folva_test::list_dir;
 using folva_test::ramp;
@@ -38,6 +37,7 @@ using folva_test::RunResult;
 using folva_test::sample_bytes;
 using folva_test::ScratchDir;
 using folva_test::start_program;
+using folva_test::StoredEntry;
 using folva_test::Stream;
 using folva_test::wait_program;
 using folva_test::write_file;
@@ -178,36 +178,50 @@ TEST(Replace, KeepsThePermissionBitsOfTheTableItReplaces) {
 
 // FIFOs are never opened as files: each run ends at once.
 TEST(Replace, FifosInPlaceOfTheCatalogueOrTheDataEndAtOnce) {
-  {
-    ScratchDir dir;  // INDEX a FIFO with no writer
-    ASSERT_EQ(mkfifo((dir.path / "INDEX").c_str(), 0666), 0);
+  struct Case {
+    const char* what;
+    // Makes the directory; leaves in *held a descriptor to close after the
+    // run, or -1.
+    void (*arrange)(const fs::path& dir, int* held);
+    std::string out;
+    std::vector<std::string> files;  // afterwards
+  };
+  const Case cases[] = {
+      {"INDEX a FIFO with no writer",
+       [](const fs::path& dir, int*) { ASSERT_EQ(mkfifo((dir / "INDEX").c_str(), 0666), 0); },
+       "Error: Could not open the file 'INDEX'\r\n",
+       {"INDEX"}},
+      {"INDEX a FIFO that holds a catalogue, fed once",
+       [](const fs::path& dir, int* held) {
+         const fs::path fifo = dir / "INDEX";
+         ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+         // Held open for reading and writing (as Linux allows), so that the
+         // catalogue's bytes wait in it for the program and its writer stays.
+         *held = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+         ASSERT_GE(*held, 0);
+         const std::string index = index_bytes({{"D", 10000, 10100, 20}});
+         ASSERT_EQ(write(*held, index.data(), index.size()), static_cast<ssize_t>(index.size()));
+       },
+       "Error: Could not open the file 'INDEX'\r\n",
+       {"INDEX"}},
+      {"the data file a FIFO",
+       [](const fs::path& dir, int*) {
+         write_file(dir / "INDEX", index_bytes({{"D", 10000, 10100, 20}}));
+         ASSERT_EQ(mkfifo((dir / "D").c_str(), 0666), 0);
+       },
+       one_entry_output("D") + "Error: Could not open the file 'D'\r\n",
+       {"D", "INDEX"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    int held = -1;
+    ASSERT_NO_FATAL_FAILURE(c.arrange(dir.path, &held));
     const RunResult outcome = run_program(dir.path, typed("1\n"));
+    if (held >= 0) close(held);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "Error: Could not open the file 'INDEX'\r\n");
-  }
-  {
-    ScratchDir dir;  // INDEX a FIFO that holds a catalogue, fed once
-    const fs::path fifo = dir.path / "INDEX";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-    // Held open for reading and writing (as Linux allows), so that the
-    // catalogue's bytes wait in it for the program and its writer stays.
-    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const std::string index = index_bytes({{"D", 10000, 10100, 20}});
-    ASSERT_EQ(write(fd, index.data(), index.size()), static_cast<ssize_t>(index.size()));
-    const RunResult outcome = run_program(dir.path, typed("1\n"));
-    close(fd);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "Error: Could not open the file 'INDEX'\r\n");
-  }
-  {
-    ScratchDir dir;  // the data file a FIFO
-    write_file(dir.path / "INDEX", index_bytes({{"D", 10000, 10100, 20}}));
-    ASSERT_EQ(mkfifo((dir.path / "D").c_str(), 0666), 0);
-    const RunResult outcome = run_program(dir.path, typed("1\n"));
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, one_entry_output("D") + "Error: Could not open the file 'D'\r\n");
-    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "INDEX"}));
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(list_dir(dir.path), c.files);
   }
 }
 
@@ -429,22 +443,6 @@ TEST(Replace, AFileSystemWithoutPermissionBitsStillGetsTheTable) {
 }
 #endif
 
-// A file size limit is an ordinary write error even when the program's
-// parent left SIGXFSZ at its default (which would end the process).
-TEST(Replace, FileSizeLimitKeepsTheOldTable) {
-  ScratchDir dir;
-  one_entry_catalogue(dir.path, 200000);
-  write_file(dir.path / "D.txt", kOldTable);
-  RunOptions options = typed("1\n");
-  options.file_size_limit = 100 * 1024;
-  const RunResult outcome = run_program(dir.path, options);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(folva_test::ends_with(outcome.out, "Error: Could not write the file 'D.txt'\r\n"))
-      << outcome.out;
-  EXPECT_EQ(read_file(dir.path / "D.txt"), kOldTable);
-  EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
-}
-
 // The bytes of /proc/PID/io's "wchar" line: all the process has written.
 long long written_by(pid_t pid) {
   const std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
@@ -619,7 +617,7 @@ TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
 void expect_signals_during_all_leave_no_temporary_file(bool named_temporary) {
   constexpr int kEntries = 6000;
   ScratchDir dir;
-  std::vector<EntrySpec> entries;
+  std::vector<StoredEntry> entries;
   const std::string data = sample_bytes(ramp(5));
   for (int i = 1; i <= kEntries; ++i) {
     const std::string name = "E" + std::to_string(i);

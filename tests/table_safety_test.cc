@@ -102,7 +102,7 @@ TEST(TableSafety, ATableThatIsACatalogueFileByAnotherNameIsRefused) {
   for (const CatalogueFileCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    std::vector<folva_test::EntrySpec> entries;
+    std::vector<folva_test::StoredEntry> entries;
     for (const std::string& name : c.names) {
       entries.push_back({name, 10000, 10100, 20});
       if (name.back() != '.') write_file(dir.path / name, name == "A" ? data : other);

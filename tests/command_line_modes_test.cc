@@ -1,6 +1,6 @@
 // The command-line modes through the built program: converting given
-// entries or every entry, listing the catalogue, usage errors, --help and
-// --version. Their output lines end as the platform's do.
+// entries or every entry, usage errors, --help and --version, and results
+// that cannot be written. Their output lines end as the platform's do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +9,13 @@
 
 #include "catalogue/catalogue.h"
 #include "tests/harness.h"
-#include "view/listing.h"
+#include "tests/mode_output.h"
 
 namespace fs = std::filesystem;
+using folva_test::expect_stderr;
 using folva_test::index_bytes;
+using folva_test::kEol;
+using folva_test::lines;
 using folva_test::list_dir;
 using folva_test::ramp;
 using folva_test::read_file;
@@ -21,31 +24,10 @@ using folva_test::run_with_args;
 using folva_test::RunResult;
 using folva_test::sample_bytes;
 using folva_test::ScratchDir;
+using folva_test::usage_error;
 using folva_test::write_file;
 
 namespace {
-
-#ifndef _WIN32
-const std::string kEol = "\n";
-#else
-const std::string kEol = "\r\n";
-#endif
-
-// The text with every "\n" given as the platform's line end.
-std::string lines(const std::string& text) { return folva_test::with_line_end(text, kEol); }
-
-// Standard error as written; under Wine it may also hold Wine's notices.
-void expect_stderr(const RunResult& result, const std::string& expected) {
-#ifndef _WIN32
-  EXPECT_EQ(result.err, expected);
-#else
-  EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
-#endif
-}
-
-std::string usage_error(const std::string& what) {
-  return lines("folva: " + what + "\nTry 'folva --help'.\n");
-}
 
 // Four good entries of 5, 3, 2 and 1 lines.
 void write_four(const fs::path& dir) {
@@ -211,7 +193,7 @@ TEST(CommandLineRun, AllConvertsTheGoodEntriesPastTheFailingOnes) {
 TEST(CommandLineRun, ManyEntriesKeepTheirOrder) {
   constexpr int kEntries = 60;
   constexpr int kLong = 30;  // 600000 lines
-  std::vector<folva_test::EntrySpec> entries;
+  std::vector<folva_test::StoredEntry> entries;
   std::string out;
   std::string err;
   for (int k = 1; k <= kEntries; ++k) {
@@ -259,7 +241,7 @@ TEST(CommandLineRun, ManyEntriesKeepTheirOrder) {
 // many threads share the run.
 TEST(CommandLineRun, EntriesSharingATableLeaveTheLastOnes) {
   constexpr std::uint32_t kEntries = 24;
-  std::vector<folva_test::EntrySpec> entries;
+  std::vector<folva_test::StoredEntry> entries;
   std::string out;
   for (std::uint32_t k = 1; k <= kEntries; ++k) {
     const std::uint32_t lines = 500 + k;
@@ -303,69 +285,6 @@ TEST(CommandLineRun, AllOnTheSample) {
   for (const std::string& name : names) {
     EXPECT_TRUE(read_file(batch.path / name) == read_file(dialogue.path / name)) << name;
   }
-}
-
-// Every data state, a name with control bytes, and nothing created.
-TEST(CommandLineRun, ListShowsEveryEntryAndItsData) {
-  ScratchDir dir;
-  write_file(dir.path / "INDEX", index_bytes({{"QUARTZ", 10000, 90000, 20},
-                                              {"LOST01", 10000, 60000, 20},
-                                              {"SHORT", 1000, 1100, 1},
-                                              {"FLAT", 2500, 2600, 0},
-                                              {"../\x1b[1m", 0, 10, 5},
-                                              {"SUBDIR", 0, 10, 5},
-                                              {"EMPTY", 4294967295u, 0, 1}}));
-  write_file(dir.path / "QUARTZ", sample_bytes(ramp(4000)));
-  write_file(dir.path / "SHORT", sample_bytes(ramp(99)));
-  write_file(dir.path / "FLAT", sample_bytes(ramp(1)));
-  write_file(dir.path / "EMPTY", "");
-  fs::create_directory(dir.path / "SUBDIR");
-  const auto before = list_dir(dir.path);
-  const RunResult result = run_with_args(dir.path, {"--list"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            lines("  No  Name              Start          End       Step      Lines  Data\n"
-                  "   1  QUARTZ           10.000       90.000      0.020       4000  ok\n"
-                  "   2  LOST01           10.000       60.000      0.020       2500  missing\n"
-                  "   3  SHORT             1.000        1.100      0.001        100  too short\n"
-                  "   4  FLAT              2.500        2.600      0.000          0  step 0\n"
-                  "   5  ../\\x1b[1m        0.000        0.010      0.005          2  "
-                  "not a file name\n"
-                  "   6  SUBDIR            0.000        0.010      0.005          2  unreadable\n"
-                  "   7  EMPTY       4294967.295        0.000      0.001          0  ok\n"));
-  expect_stderr(result, "");
-  EXPECT_EQ(list_dir(dir.path), before);
-
-  const RunResult some = run_with_args(dir.path, {"-l", "2", "1", "2"});
-  EXPECT_EQ(some.status, 0);
-  EXPECT_EQ(some.out,
-            lines("  No  Name            Start          End       Step      Lines  Data\n"
-                  "   2  LOST01         10.000       60.000      0.020       2500  missing\n"
-                  "   1  QUARTZ         10.000       90.000      0.020       4000  ok\n"));
-  const RunResult beyond = run_with_args(dir.path, {"--list", "8"});
-  EXPECT_EQ(beyond.status, 2);
-  EXPECT_EQ(beyond.out, "");
-  expect_stderr(beyond, usage_error("'8' is beyond the catalogue, which lists 7 entries"));
-}
-
-// A listing far longer than one piece of output, written as its rows are
-// made, whose widest values stand in its last row: every row is padded to
-// them, as the whole table made at once.
-TEST(CommandLineRun, ListingStreamedInPiecesLinesUp) {
-  ScratchDir dir;
-  std::vector<folva_test::EntrySpec> entries;
-  std::vector<folva::ListingRow> rows;
-  for (int k = 1; k <= 3000; ++k) {
-    const bool last = k == 3000;
-    // Shown as \x01\x02LAST, wider than the column's usual width.
-    const std::string name = last ? std::string("\x01\x02LAST") : "E" + std::to_string(k);
-    entries.push_back({name, 10000, 12000, 20});
-    rows.push_back({k, name, 10000, 12000, 20, 100, "missing"});
-  }
-  write_file(dir.path / "INDEX", index_bytes(entries));
-  const RunResult result = run_with_args(dir.path, {"--list"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.out == lines(folva::listing_text(rows, "\n"))) << result.out.substr(0, 200);
 }
 
 TEST(CommandLineRun, HelpAndVersion) {
