@@ -30,8 +30,9 @@ ListingRow row_of(int number, const EntryInfo& info) {
 
 }  // namespace
 
-int list_entries(const std::vector<EntryRange>& ranges) {
+int list_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& place) {
   Catalogue catalogue;
+  catalogue.place = place;
   std::vector<int> numbers;
   const int status = read_named_entries(ranges, false, &catalogue, &numbers);
   if (status != 0) return status;
@@ -48,7 +49,8 @@ int list_entries(const std::vector<EntryRange>& ranges) {
   std::string text;
   append_listing_header(widths, kLineEnd, &text);
   for (const int number : numbers) {
-    const EntryInfo info = inspect_entry(catalogue.records[static_cast<std::size_t>(number - 1)]);
+    const EntryInfo info = inspect_entry_in(
+        catalogue.place.directory, catalogue.records[static_cast<std::size_t>(number - 1)]);
     append_listing_row(widths, row_of(number, info), kLineEnd, &text);
     if (text.size() >= kListingChunk) {
       std::fwrite(text.data(), 1, text.size(), stdout);

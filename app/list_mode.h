@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "catalogue/catalogue.h"
 
 namespace folva {
 
@@ -13,7 +14,7 @@ namespace folva {
 // each data file's type and size. Returns 0 when INDEX was read, whatever
 // the data files' state, 1 when it could not be, and kUsageStatus when a
 // range lies beyond the catalogue.
-int list_entries(const std::vector<EntryRange>& ranges);
+int list_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& place);
 
 }  // namespace folva
 

@@ -45,7 +45,9 @@ Failure read_record(std::FILE* file, unsigned number, IndexRecord* record) {
 
 }  // namespace
 
-Failure read_catalogue(Catalogue* catalogue) { return read_catalogue_in(std::string(), catalogue); }
+Failure read_catalogue(Catalogue* catalogue) {
+  return read_catalogue_in(catalogue->place.directory, catalogue);
+}
 
 std::string path_in(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
@@ -102,11 +104,14 @@ namespace {
 
 void gather_catalogue_files(const Catalogue& catalogue, CatalogueFiles* files) {
   FileId id;
-  if (file_identity(kIndexFileName, true, &id)) files->ids.push_back(id);
+  const std::string& directory = catalogue.place.directory;
+  if (file_identity(path_in(directory, kIndexFileName).c_str(), true, &id)) {
+    files->ids.push_back(id);
+  }
   for (std::size_t i = 0; i < catalogue.data_names.size(); ++i) {
     const std::string& name = catalogue.data_names[i];
     if (i > 0 && name == catalogue.data_names[i - 1]) continue;
-    if (is_plain_file_name(name) && file_identity(name.c_str(), true, &id)) {
+    if (is_plain_file_name(name) && file_identity(path_in(directory, name).c_str(), true, &id)) {
       files->ids.push_back(id);
     }
   }
@@ -116,7 +121,8 @@ void gather_catalogue_files(const Catalogue& catalogue, CatalogueFiles* files) {
 // Whether the directory entry `name` is one of the catalogue's files.
 bool is_catalogue_file_by_identity(const Catalogue& catalogue, const std::string& name) {
   FileId id;
-  if (catalogue.files == nullptr || !file_identity(name.c_str(), false, &id)) return false;
+  const std::string path = path_in(catalogue.place.directory, name);
+  if (catalogue.files == nullptr || !file_identity(path.c_str(), false, &id)) return false;
   CatalogueFiles* files = catalogue.files.get();
   std::call_once(files->gathered, [&] { gather_catalogue_files(catalogue, files); });
   return std::binary_search(files->ids.begin(), files->ids.end(), id);
@@ -134,7 +140,10 @@ bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
                                      less_ignoring_case);
   for (auto it = same.first; it != same.second; ++it) {
     if (it != same.first && *it == *(it - 1)) continue;  // asked already
-    if (file_name_key(*it) == key || is_same_file(*it, name)) return true;
+    if (file_name_key(*it) == key || is_same_file(path_in(catalogue.place.directory, *it),
+                                                  path_in(catalogue.place.directory, name))) {
+      return true;
+    }
   }
   return is_catalogue_file_by_identity(catalogue, name);
 }

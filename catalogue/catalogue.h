@@ -15,6 +15,21 @@
 
 namespace folva {
 
+// Where a catalogue is and where its tables go, as opened and as shown.
+struct CataloguePlace {
+  // INDEX and the data files; "" for the working directory.
+  std::string directory;
+  // The tables and the page: the same directory unless an output directory
+  // was given. `writes_beside` says that the two are one directory, where a
+  // table may not take the name of one of the catalogue's files.
+  std::string output_directory;
+  bool writes_beside = true;
+  // The two as the user gave them, for messages and report lines; empty
+  // for the working directory.
+  std::string shown;
+  std::string shown_output;
+};
+
 // The catalogue's own files as files: INDEX and every entry's data file,
 // links followed, gathered the first time a table would replace a file
 // (once, whichever thread asks first).
@@ -25,6 +40,7 @@ struct CatalogueFiles {
 
 // The whole catalogue, read once: entry k is records[k - 1].
 struct Catalogue {
+  CataloguePlace place;
   long entries = 0;  // the record count minus 1 (-1 for a count of 0)
   std::vector<IndexRecord> records;
   // The entries' data names, sorted ignoring the case of letters.
@@ -34,11 +50,10 @@ struct Catalogue {
   std::shared_ptr<CatalogueFiles> files = std::make_shared<CatalogueFiles>();
 };
 
-// Opens INDEX (a regular file; anything else is refused without waiting on
-// it), reads every record the count names and closes it. Returns no failure
-// with the catalogue, or what failed: INDEX could not be opened or read,
-// ended before a record its count names (kRecordMissing, the record's
-// number in `count`), or its records did not fit in memory.
+// Opens INDEX in catalogue->place.directory (a regular file; anything else is refused without
+// waiting on it), reads every record the count names and closes it. Returns no failure with the
+// catalogue, or what failed: INDEX could not be opened or read, ended before a record its count
+// names (kRecordMissing, the record's number in `count`), or its records did not fit in memory.
 Failure read_catalogue(Catalogue* catalogue);
 
 // The same for the INDEX in `directory` (the working directory when it is

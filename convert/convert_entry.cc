@@ -21,13 +21,15 @@ Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice&
     return entry_failure(info);
   }
   const std::string text_name = data_name + table_extension(table.format);
-  if (is_catalogue_file(catalogue, text_name)) {
+  const CataloguePlace& place = catalogue.place;
+  if (place.writes_beside && is_catalogue_file(catalogue, text_name)) {
     Failure listed = make_failure(FailureKind::kListedInCatalogue, text_name);
     listed.other_file = kIndexFileName;
     return listed;
   }
 
-  const ScopedFile data(open_input(data_name.c_str(), &info.error_code));
+  const ScopedFile data(
+      open_input(join_path(place.directory, data_name).c_str(), &info.error_code));
   if (data.file == nullptr) {
     info.state = DataState::kMissing;
     return entry_failure(info);
@@ -44,7 +46,7 @@ Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice&
   }
 
   OutputFile text;
-  if (!output_begin(text_name.c_str(), &text)) {
+  if (!output_begin(join_path(place.output_directory, text_name).c_str(), &text)) {
     return make_failure(FailureKind::kOpen, text_name, text.error_code);
   }
   if (progress != nullptr) {

@@ -14,10 +14,12 @@ namespace folva {
 
 // Converts entry `number` (1 to catalogue.entries) into its table in the
 // format `table` chooses, NAME.txt for the classic (NAME.xy, NAME.xye,
-// NAME.csv for the others). The table is written to a temporary file that
+// NAME.csv for the others), reading the data file in the catalogue's
+// directory and writing the table in its output directory
+// (catalogue.place). The table is written to a temporary file that
 // replaces the older one only when complete, so that a failure or an
-// interruption leaves the older table as it was; a table name that is one
-// of the catalogue's own files is refused. With `progress` (the dialogue's
+// interruption leaves the older table as it was; beside the catalogue, a
+// table name that is one of the catalogue's own files is refused. With `progress` (the dialogue's
 // output) " Converting Data ..." is printed there once the table is
 // started. Returns no failure with the table's line count in *lines, or
 // what failed, which the caller prints.

@@ -91,7 +91,7 @@ void stop_naming() {
 }
 
 void set_live_named(int slot, const std::string& name) {
-  if (slot < 0 || name.size() >= kLiveNameSize) return;  // plain names are far shorter
+  if (slot < 0 || name.size() >= kLiveNameSize) return;  // longer than any the system opens
   std::memcpy(g_live[slot].name, name.c_str(), name.size() + 1);
   g_live[slot].handle = -1;
   g_live[slot].kind.store(kLiveNamed, std::memory_order_release);

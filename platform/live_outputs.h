@@ -42,7 +42,7 @@
 namespace folva {
 
 enum LiveKind : int { kSlotFree = 0, kSlotHeld = 1, kLiveNamed = 2, kLiveInPlace = 3 };
-inline constexpr std::size_t kLiveNameSize = 64;
+inline constexpr std::size_t kLiveNameSize = 4096;  // a path, directories and all
 inline constexpr int kLiveSlots = 64;  // far more than the outputs ever written at once
 
 struct LiveOutput {

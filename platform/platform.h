@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace folva {
 
@@ -84,9 +85,10 @@ inline bool operator<(const FileId& a, const FileId& b) {
 // own); false when there is none.
 bool file_identity(const char* name, bool follow_links, FileId* id);
 
-// True when the two plain names lead to one existing file: a directory that
-// ignores the case of letters (FAT, even on Linux) gives names that differ
-// only in case one entry, and two links to one file are that file too.
+// True when the two names, plain or both in one directory (`dir/a` and
+// `dir/b`), lead to one existing file: a directory that ignores the case of
+// letters (FAT, even on Linux) gives names that differ only in case one
+// entry, and two links to one file are that file too.
 bool is_same_file(const std::string& a, const std::string& b);
 
 // A file being written in place of `target`. The bytes go to a new
@@ -162,6 +164,50 @@ unsigned usable_cores();
 
 // True when standard output is an interactive console or terminal.
 bool stdout_is_console();
+
+// True when standard error is an interactive console or terminal.
+bool stderr_is_console();
+
+// The separator this system writes between a directory and a name.
+extern const char kDirectorySeparator[];
+
+// `name` in `directory`: `name` alone when `directory` is empty (the
+// working directory) or `name` is absolute, else the two joined by
+// kDirectorySeparator unless `directory` already ends in a separator.
+std::string join_path(const std::string& directory, const std::string& name);
+
+// Makes `path` the working directory. False with the system's error code
+// in *error_code.
+bool change_directory(const std::string& path, int* error_code);
+
+// Creates the directory `path` and every missing directory above it; one
+// that exists already is fine. False with the system's error code.
+bool make_directories(const std::string& path, int* error_code);
+
+// What tells two paths to one directory apart from paths to two: the
+// volume and the file's number on it.
+struct DirectoryId {
+  std::uint64_t volume = 0;
+  std::uint64_t node = 0;
+};
+inline bool same_directory_id(const DirectoryId& a, const DirectoryId& b) {
+  return a.volume == b.volume && a.node == b.node;
+}
+
+// The identity of the directory `path` (a link to one is followed); false
+// when it is not a directory or cannot be looked at.
+bool directory_id(const std::string& path, DirectoryId* id);
+
+// The names of the directories in the directory `path`, in no particular
+// order: directories themselves only, never a symbolic link (or another
+// reparse point) to one, nor "." and "..". Sets *id to the identity of
+// `path`. False with the system's error code when it cannot be read.
+bool read_subdirectories(const std::string& path, std::vector<std::string>* names, DirectoryId* id,
+                         int* error_code);
+
+// Whether `path` names a regular file (a link to one is followed), looked at
+// without opening it.
+bool is_regular_file(const std::string& path);
 
 // Opens the console's own input device (not standard input) and reads one
 // byte from it, which returns when the user presses Enter. Returns true when

@@ -421,11 +421,14 @@ bool is_same_file(const std::string& a, const std::string& b) {
   // only one of the two spellings.
   bool listed_a = false;
   bool listed_b = false;
-  DIR* directory = opendir(".");
+  const std::size_t slash = a.rfind('/');
+  const std::string base_a = slash == std::string::npos ? a : a.substr(slash + 1);
+  const std::string base_b = slash == std::string::npos ? b : b.substr(b.rfind('/') + 1);
+  DIR* directory = opendir(slash == std::string::npos ? "." : a.substr(0, slash + 1).c_str());
   if (directory == nullptr) return true;  // unknown: taken as one, so nothing is written over
   while (const dirent* entry = readdir(directory)) {
-    listed_a = listed_a || a == entry->d_name;
-    listed_b = listed_b || b == entry->d_name;
+    listed_a = listed_a || base_a == entry->d_name;
+    listed_b = listed_b || base_b == entry->d_name;
   }
   closedir(directory);
   return !(listed_a && listed_b);
@@ -620,6 +623,95 @@ unsigned usable_cores() {
 }
 
 bool stdout_is_console() { return isatty(STDOUT_FILENO) == 1; }
+
+bool stderr_is_console() { return isatty(STDERR_FILENO) == 1; }
+
+const char kDirectorySeparator[] = "/";
+
+std::string join_path(const std::string& directory, const std::string& name) {
+  if (directory.empty() || (!name.empty() && name[0] == '/')) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+bool change_directory(const std::string& path, int* error_code) {
+  if (chdir(path.c_str()) == 0) return true;
+  *error_code = errno;
+  return false;
+}
+
+bool make_directories(const std::string& path, int* error_code) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return true;
+    *error_code = ENOTDIR;
+    return false;
+  }
+  // Each missing directory from the top down; one made meanwhile by
+  // another process is as good as one made here.
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      *error_code = errno;
+      return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  *error_code = ENOTDIR;
+  return false;
+}
+
+bool directory_id(const std::string& path, DirectoryId* id) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  id->volume = static_cast<std::uint64_t>(info.st_dev);
+  id->node = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+bool read_subdirectories(const std::string& path, std::vector<std::string>* names, DirectoryId* id,
+                         int* error_code) {
+  names->clear();
+  DIR* directory = opendir(path.c_str());
+  struct stat info;
+  if (directory == nullptr || fstat(dirfd(directory), &info) != 0) {
+    *error_code = errno;
+    if (directory != nullptr) closedir(directory);
+    return false;
+  }
+  id->volume = static_cast<std::uint64_t>(info.st_dev);
+  id->node = static_cast<std::uint64_t>(info.st_ino);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(directory);
+    if (entry == nullptr) break;
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    bool is_directory = false;
+#ifdef DT_DIR
+    if (entry->d_type == DT_DIR) is_directory = true;
+    if (entry->d_type == DT_UNKNOWN)
+#endif
+    {
+      struct stat child;
+      is_directory = fstatat(dirfd(directory), name, &child, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISDIR(child.st_mode);
+    }
+    if (is_directory) names->emplace_back(name);
+  }
+  const int read_error = errno;
+  closedir(directory);
+  if (read_error != 0) {
+    *error_code = read_error;
+    return false;
+  }
+  return true;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 bool wait_for_console_enter(int* error_code) {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -471,6 +471,102 @@ bool stdout_is_console() {
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+bool stderr_is_console() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+const char kDirectorySeparator[] = "\\";
+
+std::string join_path(const std::string& directory, const std::string& name) {
+  const bool absolute =
+      (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+  if (directory.empty() || absolute) return name;
+  const char last = directory.back();
+  return last == '/' || last == '\\' || last == ':' ? directory + name : directory + "\\" + name;
+}
+
+bool change_directory(const std::string& path, int* error_code) {
+  if (SetCurrentDirectoryA(path.c_str())) return true;
+  *error_code = static_cast<int>(GetLastError());
+  return false;
+}
+
+bool make_directories(const std::string& path, int* error_code) {
+  // Each missing directory from the top down; a drive ("C:") or a
+  // separator alone is there already.
+  for (std::size_t end = path.find_first_of("/\\", 1);; end = path.find_first_of("/\\", end + 1)) {
+    const std::string part = path.substr(0, end);
+    const bool is_drive = part.size() == 2 && part[1] == ':';
+    if (!part.empty() && !is_drive && !CreateDirectoryA(part.c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+      *error_code = static_cast<int>(GetLastError());
+      return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return true;
+  }
+  *error_code = ERROR_DIRECTORY;
+  return false;
+}
+
+bool directory_id(const std::string& path, DirectoryId* id) {
+  // A directory opens only with backup semantics; nothing is read.
+  const HANDLE handle =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(handle, &info) &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(handle);
+  if (!ok) return false;
+  id->volume = info.dwVolumeSerialNumber;
+  id->node = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool read_subdirectories(const std::string& path, std::vector<std::string>* names, DirectoryId* id,
+                         int* error_code) {
+  names->clear();
+  if (!directory_id(path, id)) {
+    *error_code = static_cast<int>(GetLastError());
+    return false;
+  }
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA(join_path(path, "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    *error_code = static_cast<int>(GetLastError());
+    return false;
+  }
+  do {
+    const char* name = found.cFileName;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    // Junctions and symbolic links are reparse points: not followed.
+    const DWORD attributes = found.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      names->emplace_back(name);
+    }
+  } while (FindNextFileA(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) {
+    *error_code = static_cast<int>(error);
+    return false;
+  }
+  return true;
+}
+
+bool is_regular_file(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 bool wait_for_console_enter(int* error_code) {
   HANDLE console =
       CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

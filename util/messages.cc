@@ -1,6 +1,9 @@
 #include "util/messages.h"
 
 #include <cstdarg>
+#include <string>
+
+#include "platform/platform.h"
 
 namespace folva {
 namespace {
@@ -37,7 +40,16 @@ void print_sentence(const Messages& messages, Sentence sentence,
 }
 
 void print_failure(const Messages& messages, const Failure& failure) {
-  print_line(messages, failure_text(failure));
+  std::string text = failure_text(failure);
+  if (messages.place != nullptr) {
+    // Every failure's sentence begins with this word and a space.
+    static const char kError[] = "Error:";
+    const std::size_t word = sizeof kError - 1;
+    if (text.compare(0, word, kError) == 0)
+      text.insert(word + 1, std::string(messages.place) + ": ");
+    if (failure.error_code != 0) text += ": " + error_reason(failure.error_code);
+  }
+  print_line(messages, text);
 }
 
 }  // namespace folva

@@ -20,6 +20,10 @@ struct Messages {
   std::FILE* file;
   const char* eol;
   std::string* text = nullptr;
+  // The catalogue's directory as the user gave it (-C, a tree), or nullptr
+  // in the working directory: a failure's sentence then names it after
+  // "Error: " and ends with the system's reason, when there is one.
+  const char* place = nullptr;
 };
 
 // Prints one message, "printf" style, followed by the line end.
@@ -33,7 +37,8 @@ void print_line(const Messages& messages, const std::string& text);
 void print_sentence(const Messages& messages, Sentence sentence,
                     std::initializer_list<std::string> values = {});
 
-// Prints the failure's sentence and the line end.
+// Prints the failure's sentence and the line end; with messages.place, as
+// "Error: PLACE: sentence: reason".
 void print_failure(const Messages& messages, const Failure& failure);
 
 }  // namespace folva

@@ -420,9 +420,9 @@ bool write_to_output(void* context, const char* data, std::size_t size) {
 
 // One entry as the page shows it, its scan read into *plot when it can be
 // drawn. Returns true when it has a plot.
-bool page_entry_for(const IndexRecord& record, int number, const std::vector<TableFormat>& formats,
-                    Decimation* plot, PageEntry* shown) {
-  EntryInfo info = inspect_entry(record);
+bool page_entry_for(const IndexRecord& record, const std::string& directory, int number,
+                    const std::vector<TableFormat>& formats, Decimation* plot, PageEntry* shown) {
+  EntryInfo info = inspect_entry_in(directory, record);
   const IndexEntry& entry = info.entry;
   shown->number = number;
   shown->name = entry.name;
@@ -448,7 +448,7 @@ bool page_entry_for(const IndexRecord& record, int number, const std::vector<Tab
   if (info.state == DataState::kOk && info.lines > 0) {
     // The file was seen complete, but it may be gone or shrink before it
     // is read: then it shows what a conversion would have said.
-    const ScopedFile data(open_input(entry.name.c_str(), &info.error_code));
+    const ScopedFile data(open_input(join_path(directory, entry.name).c_str(), &info.error_code));
     if (data.file == nullptr) {
       info.state = DataState::kUnreadable;
     } else {
@@ -484,7 +484,8 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   }
 
   OutputFile file;
-  if (!output_begin(kPageFileName, &file)) {
+  const std::string page_path = join_path(catalogue.place.output_directory, kPageFileName);
+  if (!output_begin(page_path.c_str(), &file)) {
     print_failure(errors, make_failure(FailureKind::kOpen, kPageFileName, file.error_code));
     return 1;
   }
@@ -497,8 +498,8 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   std::size_t plotted = 0;
   for (std::size_t i = 0; i < shown->size(); ++i) {
     const int number = (*shown)[i];
-    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], number, formats,
-                       &plots[i], &entries[i])) {
+    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1],
+                       catalogue.place.directory, number, formats, &plots[i], &entries[i])) {
       drawn[i] = &plots[i];
       ++plotted;
     }
@@ -517,7 +518,8 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
     return 1;
   }
   print_sentence({out, kLineEnd}, Sentence::kPageEntries,
-                 {kPageFileName, std::to_string(shown->size()), std::to_string(plotted)});
+                 {printable_name(join_path(catalogue.place.shown_output, kPageFileName)),
+                  std::to_string(shown->size()), std::to_string(plotted)});
   return 0;
 }
 
