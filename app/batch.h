@@ -1,22 +1,72 @@
-// Converting entries named on the command line, without the dialogue.
+// Converting entries without the dialogue: the entries named on the command
+// line, or every entry of catalogue after catalogue (a tree), shared among
+// the cores and reported in a fixed order.
 #ifndef FOLVA_APP_BATCH_H_
 #define FOLVA_APP_BATCH_H_
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "catalogue/catalogue.h"
 #include "convert/table_format.h"
 
 namespace folva {
 
-// Reads INDEX once and converts the entries that `ranges` name (every
-// entry when it is empty), in order, each once, into each of `tables` in
-// turn (an entry stops at its first table that fails). Prints
-// "NAME.txt: N lines" (NAME.xy, ...) on standard output for each table as
-// it is done, a failing entry's message on standard error, and after more than one entry the count
-// of conversions and failures. Returns 0 when every entry was converted, 1 when INDEX or any entry
-// failed, and kUsageStatus (with nothing converted) when a range lies beyond the catalogue.
-int convert_entries(const std::vector<EntryRange>& ranges, const std::vector<TableChoice>& tables);
+struct BatchTally {
+  unsigned long catalogues = 0;  // catalogues handed to the conversion
+  unsigned long entries = 0;     // entries handed out, told or not
+  unsigned long converted = 0;   // entries whose every table was written
+  unsigned long failed = 0;      // failed entries and catalogues
+  std::uint64_t bytes = 0;       // of the tables written, when `tick` is set
+};
+
+// How the conversions are done and told.
+struct BatchOptions {
+  std::vector<TableChoice> tables = {TableChoice{}};
+  bool quiet = false;  // no line for each finished table
+  // Called on the calling thread now and then (at least every tenth of a
+  // second while tables are being written) and after each entry is told,
+  // with the table bytes written so far; may be empty.
+  std::function<void(const BatchTally&)> tick;
+};
+
+// One catalogue for the conversion: read, with the entries to convert in
+// order; or, without a catalogue, a failure already put into words in
+// `messages` (INDEX unreadable, a directory that cannot be read), told in
+// its turn and counted as one failure.
+struct CatalogueWork {
+  std::shared_ptr<const Catalogue> catalogue;
+  std::vector<int> numbers;
+  std::string messages;
+  bool is_catalogue = true;  // false: a directory that could not be read
+};
+
+// Converts the entries of the catalogues that next() hands out (on the
+// calling thread, in order, until it returns false), several at once on
+// the cores, each entry into each of options.tables in turn (an entry stops
+// at its first table that fails). Tells each finished table on standard
+// output ("DIR/NAME.txt: N lines", DIR the catalogue's output directory
+// as given) and each failure on standard error ("Error: DIR: ..."), in the
+// order of the catalogues and their entries whatever the number of cores.
+// Only a few catalogues are held at once. An entry long enough for threads
+// of its own is converted alone, as is one whose table another of its
+// catalogue's entries writes too (the one named last writes it last).
+// `workers` threads share the entries (none: all on the calling thread).
+void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigned workers,
+                        const BatchOptions& options, BatchTally* tally);
+
+// Reads the catalogue at `place` once and converts the entries that
+// `ranges` name (every entry when it is empty), in order, each once. After
+// more than one entry, prints the count of conversions and failures.
+// Returns 0 when every entry was converted, 1 when INDEX or any entry
+// failed, and kUsageStatus (with nothing converted) when a range lies
+// beyond the catalogue.
+int convert_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& place,
+                    const BatchOptions& options);
 
 }  // namespace folva
 

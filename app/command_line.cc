@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "util/sentences.h"
 
@@ -9,17 +11,51 @@ namespace {
 
 constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
 
-struct OptionName {
-  const char* long_name;
-  const char* short_name;  // nullptr: no short form
-  Mode mode;
+// What an option sets: a mode, or one of the settings that go with the
+// modes.
+enum class Setting {
+  kMode,
+  kFormat,
+  kNoHeader,
+  kDirectory,
+  kOutputDirectory,
+  kTree,
+  kShard,
+  kQuiet,
+  kSync,
 };
 
-constexpr OptionName kOptions[] = {
-    {"--all", "-a", Mode::kAll},         {"--list", "-l", Mode::kList},
-    {"--html", nullptr, Mode::kHtml},    {"--help", "-h", Mode::kHelp},
-    {"--version", "-V", Mode::kVersion},
+struct OptionName {
+  const char* long_name;   // with its two dashes
+  const char* short_name;  // nullptr: no short form
+  Setting setting;
+  Mode mode;  // for kMode
 };
+
+// Every option; a long one may be abbreviated to a prefix that no other
+// begins with. An option of kFormat, kDirectory, kOutputDirectory or
+// kShard takes a value: the next argument, or after '=' (--directory=DIR)
+// or the short name (-CDIR).
+constexpr OptionName kOptions[] = {
+    {"--all", "-a", Setting::kMode, Mode::kAll},
+    {"--list", "-l", Setting::kMode, Mode::kList},
+    {"--html", nullptr, Setting::kMode, Mode::kHtml},
+    {"--help", "-h", Setting::kMode, Mode::kHelp},
+    {"--version", "-V", Setting::kMode, Mode::kVersion},
+    {"--format", "-f", Setting::kFormat, Mode::kDialogue},
+    {"--no-header", nullptr, Setting::kNoHeader, Mode::kDialogue},
+    {"--directory", "-C", Setting::kDirectory, Mode::kDialogue},
+    {"--output-dir", "-o", Setting::kOutputDirectory, Mode::kDialogue},
+    {"--tree", "-r", Setting::kTree, Mode::kDialogue},
+    {"--shard", nullptr, Setting::kShard, Mode::kDialogue},
+    {"--quiet", "-q", Setting::kQuiet, Mode::kDialogue},
+    {"--sync", nullptr, Setting::kSync, Mode::kDialogue},  // goes with any mode
+};
+
+bool takes_value(const OptionName& option) {
+  return option.setting == Setting::kFormat || option.setting == Setting::kDirectory ||
+         option.setting == Setting::kOutputDirectory || option.setting == Setting::kShard;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -74,15 +110,94 @@ bool parse_entry(const std::string& text, EntryRange* range, std::string* error)
   return true;
 }
 
-// Looks up an option; false when there is none of that name.
-bool find_option(const std::string& arg, Mode* mode) {
+// Looks up the option that `arg` names, with its value when it carries
+// one (--name=VALUE, -CVALUE) in *value and *has_value. False with the
+// reason in *error when there is none of that name or more than one that
+// an abbreviation fits.
+bool find_option(const std::string& arg, const OptionName** found, std::string* value,
+                 bool* has_value, std::string* error) {
+  *has_value = false;
+  if (arg.compare(0, 2, "--") == 0) {
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (equals != std::string::npos) {
+      *value = arg.substr(equals + 1);
+      *has_value = true;
+    }
+    std::vector<const OptionName*> fits;  // the options that `name` begins
+    for (const OptionName& option : kOptions) {
+      const std::string long_name = option.long_name;
+      if (long_name == name) {
+        fits = {&option};  // an exact name, even where it begins another
+        break;
+      }
+      if (long_name.compare(0, name.size(), name) == 0) fits.push_back(&option);
+    }
+    if (fits.size() > 1) {
+      std::string names;
+      for (const OptionName* option : fits) {
+        names += std::string(option == fits.front() ? "'" : ", '") + option->long_name + "'";
+      }
+      *error = sentence_text(Sentence::kAmbiguousOption, {name, names});
+      return false;
+    }
+    if (fits.empty()) {
+      *error = sentence_text(Sentence::kUnknownOption, {arg});
+      return false;
+    }
+    *found = fits.front();
+    if (*has_value && !takes_value(**found)) {
+      *error = sentence_text(Sentence::kTakesNoValue, {(*found)->long_name});
+      return false;
+    }
+    return true;
+  }
   for (const OptionName& option : kOptions) {
-    if (arg == option.long_name || (option.short_name != nullptr && arg == option.short_name)) {
-      *mode = option.mode;
+    if (option.short_name == nullptr) continue;
+    if (arg == option.short_name) {
+      *found = &option;
+      return true;
+    }
+    if (takes_value(option) && arg.compare(0, 2, option.short_name) == 0) {
+      *found = &option;
+      *value = arg.substr(2);
+      *has_value = true;
       return true;
     }
   }
+  *error = sentence_text(Sentence::kUnknownOption, {arg});
   return false;
+}
+
+// K/N with 1 <= K <= N.
+bool parse_shard(const std::string& text, std::uint64_t* shard, std::uint64_t* shards,
+                 std::string* error) {
+  const std::size_t slash = text.find('/');
+  const std::string k = text.substr(0, slash);
+  const std::string n = slash == std::string::npos ? "" : text.substr(slash + 1);
+  if (!all_digits(k) || !all_digits(n)) {
+    *error = sentence_text(Sentence::kNotAShard, {text});
+    return false;
+  }
+  *shard = digits_value(k);
+  *shards = digits_value(n);
+  if (*shards == 0) {
+    *error = sentence_text(Sentence::kNoShards, {text});
+    return false;
+  }
+  if (*shard == 0 || spells_more(k, n)) {
+    *error = sentence_text(Sentence::kShardOutOfRange, {text});
+    return false;
+  }
+  return true;
+}
+
+// A ROOT of --tree that reads as an entry number is taken for a mistake:
+// --tree converts whole catalogues.
+bool reads_as_entry(const std::string& text) {
+  const std::size_t dash = text.find('-');
+  return all_digits(text.substr(0, dash)) &&
+         (dash == std::string::npos || all_digits(text.substr(dash + 1)));
 }
 
 // An argument that starts with '-' is an option, except "-" alone and a
@@ -91,26 +206,8 @@ bool looks_like_option(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && !is_digit(arg[1]);
 }
 
-// The option that names the tables' formats, with its value in the next
-// argument ("-f xy"), or joined to it ("-fxy", "--format=xy").
-constexpr char kFormatOption[] = "--format";
-constexpr char kFormatShort[] = "-f";
-constexpr char kNoHeaderOption[] = "--no-header";
+// The formats that --format names.
 constexpr char kFormatNames[] = "classic, xy, xye or csv";
-
-// The value of a format option joined to it; false for any other argument.
-bool joined_format_value(const std::string& arg, std::string* value) {
-  const std::string long_form = std::string(kFormatOption) + "=";
-  if (arg.compare(0, long_form.size(), long_form) == 0) {
-    *value = arg.substr(long_form.size());
-    return true;
-  }
-  if (arg.size() > 2 && arg.compare(0, 2, kFormatShort) == 0) {
-    *value = arg.substr(2);
-    return true;
-  }
-  return false;
-}
 
 // Adds the formats of a comma list ("xy,csv") to *formats, each once, in
 // the order named.
@@ -160,61 +257,77 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
   bool options_ended = false;
   std::string option_given;  // the first mode option, as spelt
   Mode option_mode = Mode::kConvert;
-  std::string table_option;    // the first option about the tables, as spelt
-  std::string format_pending;  // a format option whose value comes next
+  std::string table_option;  // the first option about the tables, as spelt
   std::vector<TableFormat> formats;
   bool header = true;
-  for (const std::string& arg : args) {
-    std::string value;
-    if (!format_pending.empty()) {
-      value = arg;
-      format_pending.clear();
-      if (!add_formats(value, &formats, error)) return false;
-      continue;
-    }
-    if (!options_ended && looks_like_option(arg) &&
-        (arg == kFormatOption || arg == kFormatShort || arg == kNoHeaderOption ||
-         joined_format_value(arg, &value))) {
-      if (table_option.empty()) table_option = arg;
-      if (arg == kNoHeaderOption) {
-        header = false;
-      } else if (arg == kFormatOption || arg == kFormatShort) {
-        format_pending = arg;
-      } else if (!add_formats(value, &formats, error)) {
-        return false;
-      }
-      continue;
-    }
+  std::string shard_given;         // --shard, as spelt
+  std::vector<std::string> words;  // the arguments that are not options
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (!options_ended && arg == "--") {
       options_ended = true;
       continue;
     }
-    if (!options_ended && arg == "--sync") {
-      line->sync = true;  // goes with any mode
+    if (options_ended || !looks_like_option(arg)) {
+      words.push_back(arg);
       continue;
     }
-    if (!options_ended && looks_like_option(arg)) {
-      Mode mode = Mode::kConvert;
-      if (!find_option(arg, &mode)) {
-        *error = sentence_text(Sentence::kUnknownOption, {arg});
+    const OptionName* option = nullptr;
+    std::string value;
+    bool has_value = false;
+    if (!find_option(arg, &option, &value, &has_value, error)) return false;
+    if (takes_value(*option) && !has_value) {
+      if (i + 1 == args.size()) {
+        *error =
+            option->setting == Setting::kFormat
+                ? sentence_text(Sentence::kFormatNeeded, {arg, kFormatNames})
+                : sentence_text(Sentence::kNeedsValue,
+                                {arg, option->setting == Setting::kShard ? "K/N" : "a directory"});
         return false;
       }
-      if (option_given.empty()) {
-        option_given = arg;
-        option_mode = mode;
-      } else if (mode != option_mode) {
-        *error = sentence_text(Sentence::kUsedTogether, {option_given, arg});
-        return false;
-      }
-      continue;
+      value = args[++i];
     }
-    EntryRange range;
-    if (!parse_entry(arg, &range, error)) return false;
-    line->ranges.push_back(range);
-  }
-  if (!format_pending.empty()) {
-    *error = sentence_text(Sentence::kFormatNeeded, {format_pending, kFormatNames});
-    return false;
+    switch (option->setting) {
+      case Setting::kMode:
+        if (option_given.empty()) {
+          option_given = arg;
+          option_mode = option->mode;
+        } else if (option->mode != option_mode) {
+          *error = sentence_text(Sentence::kUsedTogether, {option_given, arg});
+          return false;
+        }
+        break;
+      case Setting::kFormat:
+      case Setting::kNoHeader:
+        if (table_option.empty()) table_option = arg;
+        if (option->setting == Setting::kNoHeader) {
+          header = false;
+        } else if (!add_formats(value, &formats, error)) {
+          return false;
+        }
+        break;
+      case Setting::kDirectory:
+      case Setting::kOutputDirectory:
+        if (value.empty()) {
+          *error = sentence_text(Sentence::kEmptyDirectory, {arg});
+          return false;
+        }
+        (option->setting == Setting::kDirectory ? line->directory : line->output_directory) = value;
+        break;
+      case Setting::kTree:
+        line->tree = true;
+        break;
+      case Setting::kShard:
+        if (!parse_shard(value, &line->shard, &line->shards, error)) return false;
+        shard_given = arg;
+        break;
+      case Setting::kQuiet:
+        line->quiet = true;
+        break;
+      case Setting::kSync:
+        line->sync = true;
+        break;
+    }
   }
   if (!formats.empty() || !header) {
     const bool converts =
@@ -224,7 +337,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
     // no --no-header.
     const bool names_tables = option_mode == Mode::kHtml && header;
     if (!converts && !names_tables) {
-      const std::string option = option_mode == Mode::kHtml ? kNoHeaderOption : table_option;
+      const std::string option = option_mode == Mode::kHtml ? "--no-header" : table_option;
       *error = sentence_text(Sentence::kNotForMode, {option, option_given});
       return false;
     }
@@ -232,8 +345,43 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
     if (formats.empty()) formats.push_back(TableFormat::kClassic);
     for (const TableFormat format : formats) line->tables.push_back({format, header});
   }
+  if (line->tree) {
+    if (!option_given.empty() && option_mode != Mode::kAll && option_mode != Mode::kList &&
+        option_mode != Mode::kHtml) {
+      *error = sentence_text(Sentence::kUsedTogether, {option_given, "--tree"});
+      return false;
+    }
+    for (const std::string& word : words) {
+      if (reads_as_entry(word)) {
+        *error = sentence_text(Sentence::kTreeTakesNoEntries, {word, word});
+        return false;
+      }
+      if (word.empty()) {
+        *error = sentence_text(Sentence::kTreeEmptyRoot);
+        return false;
+      }
+    }
+    if (words.empty()) {
+      *error = sentence_text(Sentence::kTreeNeedsRoot);
+      return false;
+    }
+    line->roots = words;
+    line->mode = option_given.empty() ? Mode::kAll : option_mode;
+    return true;
+  }
+  if (!shard_given.empty()) {
+    *error = sentence_text(Sentence::kShardWithoutTree, {shard_given});
+    return false;
+  }
+  for (const std::string& word : words) {
+    EntryRange range;
+    if (!parse_entry(word, &range, error)) return false;
+    line->ranges.push_back(range);
+  }
   if (option_given.empty()) {
     if (line->ranges.empty()) {
+      // Only where to work: the dialogue there.
+      if (!line->directory.empty() || !line->output_directory.empty()) return true;
       *error = sentence_text(Sentence::kNoEntryGiven);
       return false;
     }

@@ -42,7 +42,14 @@ struct CommandLine {
   Mode mode = Mode::kDialogue;
   std::vector<EntryRange> ranges;
   std::vector<TableChoice> tables = {TableChoice{}};
-  bool sync = false;  // --sync: each file flushed to the device before it takes its name
+  bool sync = false;             // --sync: each file flushed to the device before it takes its name
+  std::string directory;         // -C DIR: where to work; empty: where started
+  std::string output_directory;  // -o DIR: where tables and pages go; empty: beside the data
+  bool tree = false;             // --tree: `roots` are trees of catalogues
+  std::vector<std::string> roots;
+  std::uint64_t shard = 0;  // --shard K/N: shard (K) of shards (N); N is 0 without it
+  std::uint64_t shards = 0;
+  bool quiet = false;  // -q: no line for each finished table
 };
 
 // Reads the arguments after the program name. Returns true with the

@@ -67,8 +67,9 @@ int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* numbe
   return 0;
 }
 
-int run(std::FILE* in, std::FILE* out) {
+int run(std::FILE* in, std::FILE* out, const CataloguePlace& place) {
   Catalogue catalogue;
+  catalogue.place = place;
   int number = 0;
   if (select_entry(in, out, &catalogue, &number) != 0) return 1;
   const Messages messages{out, kDialogueLineEnd};

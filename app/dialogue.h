@@ -23,10 +23,10 @@ void print_listing(std::FILE* out, long entries, const std::vector<std::string>&
 // or 1 after printing an error message.
 int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* number);
 
-// The whole job: the dialogue on `in` and `out`, then the conversion of the
-// chosen entry. Returns the exit status, 0 after a completed conversion and
-// 1 after a failure, whose message has been printed to `out`.
-int run(std::FILE* in, std::FILE* out);
+// The whole job: the dialogue on `in` and `out` for the catalogue at
+// `place`, then the conversion of the chosen entry. Returns the exit status, 0 after a completed
+// conversion and 1 after a failure, whose message has been printed to `out`.
+int run(std::FILE* in, std::FILE* out, const CataloguePlace& place);
 
 }  // namespace folva
 

@@ -8,15 +8,18 @@
 #include "app/exit_pause.h"
 #include "app/list_mode.h"
 #include "app/page_mode.h"
+#include "app/places.h"
+#include "app/tree_mode.h"
 #include "app/usage.h"
 #include "platform/platform.h"
 #include "util/messages.h"
+#include "util/text.h"
 
 namespace {
 
-// Without arguments: the dialogue, its output and its closing prompt.
-int run_dialogue() {
-  int status = folva::run(stdin, stdout);
+// The dialogue, its output and its closing prompt.
+int run_dialogue(const folva::CataloguePlace& place) {
+  int status = folva::run(stdin, stdout, place);
   // A console log that could not be written (a full disk, a closed pipe)
   // must not end as a success.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
@@ -24,31 +27,54 @@ int run_dialogue() {
 }
 
 int run_command_line(const folva::CommandLine& line) {
+  if (line.mode == folva::Mode::kHelp) {
+    folva::print_usage(stdout, folva::kLineEnd);
+    return 0;
+  }
+  if (line.mode == folva::Mode::kVersion) {
+    folva::print_version(stdout, FOLVA_VERSION, folva::kLineEnd);
+    return 0;
+  }
+  int error_code = 0;
+  if (!line.directory.empty() && !folva::change_directory(line.directory, &error_code)) {
+    folva::print_failure({stderr, folva::kLineEnd},
+                         folva::make_failure(folva::FailureKind::kChangeDirectory,
+                                             folva::printable_name(line.directory), error_code));
+    return 1;
+  }
+  folva::BatchOptions options;
+  options.tables = line.tables;
+  options.quiet = line.quiet;
+  if (line.tree) return folva::run_tree(line, options);
+  // The dialogue tells its failures on its own output.
+  const bool dialogue = line.mode == folva::Mode::kDialogue;
+  const folva::Messages errors =
+      dialogue ? folva::Messages{stdout, "\r\n"} : folva::Messages{stderr, folva::kLineEnd};
+  folva::CataloguePlace place;
+  if (!folva::catalogue_place(line, "", "", line.mode != folva::Mode::kList, errors, &place)) {
+    return dialogue ? folva::exit_pause(1) : 1;
+  }
   switch (line.mode) {
     case folva::Mode::kConvert:
     case folva::Mode::kAll:
-      return folva::convert_entries(line.ranges, line.tables);
+      return folva::convert_entries(line.ranges, place, options);
     case folva::Mode::kList:
-      return folva::list_entries(line.ranges);
+      return folva::list_entries(line.ranges, place);
     case folva::Mode::kHtml:
-      return folva::page_entries(line.ranges, line.tables);
+      return folva::page_entries(line.ranges, line.tables, place);
     case folva::Mode::kHelp:
-      folva::print_usage(stdout, folva::kLineEnd);
-      return 0;
     case folva::Mode::kVersion:
-      folva::print_sentence({stdout, folva::kLineEnd}, folva::Sentence::kVersion, {FOLVA_VERSION});
-      return 0;
     case folva::Mode::kDialogue:
       break;
   }
-  return run_dialogue();
+  return run_dialogue(place);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   folva::platform_init();
-  if (argc <= 1) return run_dialogue();
+  if (argc <= 1) return run_dialogue(folva::CataloguePlace());
   const std::vector<std::string> args(argv + 1, argv + argc);
   folva::CommandLine line;
   std::string error;

@@ -3,15 +3,18 @@
 #include <cstdio>
 #include <string>
 
+#include "app/places.h"
 #include "app/usage.h"
 #include "platform/platform.h"
 #include "util/messages.h"
+#include "util/text.h"
 
 namespace folva {
 
 int read_named_entries(const std::vector<EntryRange>& ranges, bool need_entries,
                        Catalogue* catalogue, std::vector<int>* numbers) {
-  const Messages errors{stderr, kLineEnd};
+  const std::string shown = printable_name(catalogue->place.shown);
+  const Messages errors = place_messages({stderr, kLineEnd}, catalogue->place, shown);
   const Failure read = read_catalogue(catalogue);
   if (!read.ok()) {
     print_failure(errors, read);

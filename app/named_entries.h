@@ -10,9 +10,9 @@
 
 namespace folva {
 
-// Reads INDEX into
-// *catalogue and resolves `ranges` into *numbers, printing any failure on
-// standard error. With `need_entries`, a catalogue without entries is a
+// Reads INDEX at catalogue->place into *catalogue and resolves `ranges`
+// into *numbers, printing any failure on standard error (naming the
+// catalogue's directory as shown). With `need_entries`, a catalogue without entries is a
 // failure, as it is in the dialogue. Returns 0, 1 when INDEX could not be
 // read (or lists no entries), or kUsageStatus when a range lies beyond it.
 int read_named_entries(const std::vector<EntryRange>& ranges, bool need_entries,

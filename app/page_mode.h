@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "catalogue/catalogue.h"
 
 namespace folva {
 
@@ -14,11 +15,12 @@ namespace folva {
 // entry's tables in the formats of `tables` (--format). Returns 0, 1
 // when INDEX could not be read or the page not written, or kUsageStatus
 // when a range lies beyond the catalogue.
-int page_entries(const std::vector<EntryRange>& ranges, const std::vector<TableChoice>& tables);
+int page_entries(const std::vector<EntryRange>& ranges, const std::vector<TableChoice>& tables,
+                 const CataloguePlace& place);
 
-// The working directory's last path component (the whole path for a root),
-// as the page's title shows it.
-std::string working_directory_name();
+// The last path component of `directory` ("" for the working directory;
+// the whole path for a root), as the page's title shows it.
+std::string directory_name(const std::string& directory);
 
 }  // namespace folva
 

@@ -2,6 +2,12 @@
 
 #include "util/messages.h"
 
+// The bug address comes from the build (cmake/Packaging.cmake); a build
+// without it names none.
+#ifndef FOLVA_BUG_ADDRESS
+#define FOLVA_BUG_ADDRESS "the address in the manual page"
+#endif
+
 namespace folva {
 
 void print_usage_error(std::FILE* out, const std::string& error, const char* eol) {
@@ -12,43 +18,64 @@ void print_usage_error(std::FILE* out, const std::string& error, const char* eol
 
 void print_usage(std::FILE* out, const char* eol) {
   static const char* const kLines[] = {
-      "Usage: folva                    list the catalogue INDEX, ask for an entry, convert it",
-      "       folva ENTRY...           convert the given entries",
-      "       folva --all | -a         convert every entry",
-      "       folva --list | -l [ENTRY...]",
-      "                                list the catalogue, or the given entries",
-      "       folva --html [ENTRY...]  write the catalogue as the page INDEX.html",
-      "       folva --help | -h        show this text",
-      "       folva --version | -V     show the version",
+      "Usage: folva [OPTION]... [ENTRY]...",
+      "  or:  folva [OPTION]... --tree ROOT...",
+      "Convert the scans that the catalogue INDEX lists into text tables NAME.txt.",
+      "Without arguments, show the catalogue, ask for an entry and convert it.",
+      "",
+      "  -a, --all              convert every entry",
+      "  -l, --list             list the catalogue, or the given entries",
+      "      --html             write the catalogue as the page INDEX.html",
+      "  -f, --format=FORMAT[,FORMAT...]",
+      "                         write each of these tables (without it, classic):",
+      "                         classic  NAME.txt  the dialogue's table: two decimals, CR LF",
+      "                         xy       NAME.xy   \"# key: value\" header lines, then",
+      "                                            abscissa TAB intensity",
+      "                         xye      NAME.xye  the same and a third column, sigma",
+      "                         csv      NAME.csv  the row \"abscissa,intensity\", then",
+      "                                            abscissa,intensity",
+      "                         In xy, xye and csv the abscissa is start + k*step",
+      "                         exactly, with three decimals; sigma = s/16 =",
+      "                         sqrt(intensity); every line ends with LF.",
+      "      --no-header        leave the header out of xy and xye",
+      "  -r, --tree             convert every catalogue in the directories under",
+      "                           each ROOT (with --list or --html: list or page each)",
+      "      --shard=K/N        with --tree, only the catalogues of shard K of N",
+      "  -C, --directory=DIR    work in DIR, as if started there",
+      "  -o, --output-dir=DIR   write the tables and pages under DIR, made if missing",
+      "  -q, --quiet            leave out the line of each finished table",
+      "      --sync             flush each file to the disk before it takes its name",
+      "  -h, --help             show this help and exit",
+      "  -V, --version          show the version and exit",
       "",
       "With --sync each file written is flushed to the disk before it replaces",
       "the older one, so that a power loss leaves the one or the other.",
       "",
       "An ENTRY is an entry number N or a range N-M of them, counted from 1;",
-      "'--' ends the options. Each entry NAME is written to the table NAME.txt",
-      "in the working directory, which holds INDEX and the data files.",
+      "'--' ends the options. Long options may be abbreviated to any unique",
+      "prefix. Tables are written beside the data files unless -o is given.",
       "--html writes one page, INDEX.html, for the entries it is given: a page",
       "of a few entries replaces the whole catalogue's page. Each entry is the",
       "section INDEX.html#entry-N of the page; with --format the page links",
       "the entries' tables of those formats (NAME.txt without it).",
       "",
-      "With ENTRY... or --all:",
-      "  --format | -f FORMAT[,FORMAT...]",
-      "                   write each of these tables (without it, classic):",
-      "                   classic  NAME.txt  the dialogue's table: two decimals, CR LF",
-      "                   xy       NAME.xy   \"# key: value\" header lines, then",
-      "                                      abscissa TAB intensity",
-      "                   xye      NAME.xye  the same and a third column, sigma",
-      "                   csv      NAME.csv  the row \"abscissa,intensity\", then",
-      "                                      abscissa,intensity",
-      "                   In xy, xye and csv the abscissa is start + k*step exactly,",
-      "                   with three decimals; sigma = s/16 = sqrt(intensity);",
-      "                   every line ends with LF.",
-      "  --no-header      leave the header out of xy and xye",
+      "Exit status: 0 when everything asked for was done, 1 when an entry,",
+      "INDEX or a catalogue failed, 2 for a mistake on the command line.",
       "",
-      "Exit status: 0 when everything asked for was done, 1 when an entry or",
-      "INDEX failed, 2 for a mistake on the command line.",
+      "Full documentation: man folva",
+      "Report bugs to: " FOLVA_BUG_ADDRESS,
   };
+  for (const char* text : kLines) std::fprintf(out, "%s%s", text, eol);
+}
+
+void print_version(std::FILE* out, const char* version, const char* eol) {
+  static const char* const kLines[] = {
+      "Copyright (C) 2026 the folva authors.",
+      "Licence: MIT (the file LICENSE of the sources).",
+      "This is free software: you are free to change and redistribute it.",
+      "There is NO WARRANTY, to the extent permitted by law.",
+  };
+  print_sentence({out, eol}, Sentence::kVersion, {version});
   for (const char* text : kLines) std::fprintf(out, "%s%s", text, eol);
 }
 

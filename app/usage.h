@@ -1,4 +1,5 @@
-// The usage text of --help and the form of a usage error.
+// The usage text of --help, the --version text and the form of a usage
+// error.
 #ifndef FOLVA_APP_USAGE_H_
 #define FOLVA_APP_USAGE_H_
 
@@ -13,6 +14,10 @@ void print_usage_error(std::FILE* out, const std::string& error, const char* eol
 
 // Writes the usage text, each line ended with `eol`.
 void print_usage(std::FILE* out, const char* eol);
+
+// Writes the --version text: the name and `version`, the copyright and the
+// licence, each line ended with `eol`.
+void print_version(std::FILE* out, const char* version, const char* eol);
 
 }  // namespace folva
 

@@ -14,6 +14,8 @@ include(SourceDate)
 
 set(FOLVA_PACKAGE_MAINTAINER "folva maintainers <maintainers@folva.invalid>" CACHE STRING
     "Maintainer named in the packages, the manual page and the changelog, as 'Name <address>'")
+# --help names the same address for bug reports.
+target_compile_definitions(folva_app PRIVATE FOLVA_BUG_ADDRESS="${FOLVA_PACKAGE_MAINTAINER}")
 
 # Directories that the installation creates get the usual permissions
 # whatever the umask of the person installing.

@@ -293,10 +293,16 @@ TEST(CommandLineRun, HelpAndVersion) {
     const RunResult result = run_with_args(dir.path, {help});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: folva ", 0), 0u) << result.out;
-    for (const char* option : {"--all", "--list", "--html", "--version", "ENTRY"}) {
-      EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    // Every option with its short form, in the usual form, then where the
+    // manual and the bug reports are.
+    for (const char* option :
+         {"  -a, --all ", "  -l, --list ", "      --html ", "  -r, --tree ", "      --shard=K/N ",
+          "  -C, --directory=DIR ", "  -o, --output-dir=DIR ", "  -q, --quiet ", "  -h, --help ",
+          "  -V, --version ", "ENTRY", "\nFull documentation: man folva"}) {
+      EXPECT_NE(result.out.find(folva_test::with_line_end(option, kEol)), std::string::npos)
+          << option;
     }
-    EXPECT_TRUE(folva_test::ends_with(result.out, "." + kEol));
+    EXPECT_NE(result.out.find(kEol + "Report bugs to: "), std::string::npos);
 #ifndef _WIN32
     EXPECT_EQ(result.out.find('\r'), std::string::npos);
 #endif
@@ -305,7 +311,9 @@ TEST(CommandLineRun, HelpAndVersion) {
   for (const char* version : {"--version", "-V"}) {
     const RunResult result = run_with_args(dir.path, {version});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "folva " FOLVA_VERSION + kEol);
+    EXPECT_EQ(result.out.rfind("folva " FOLVA_VERSION + kEol + "Copyright (C) 2026 ", 0), 0u)
+        << result.out;
+    EXPECT_NE(result.out.find("Licence: MIT"), std::string::npos);
     expect_stderr(result, "");
   }
   EXPECT_TRUE(list_dir(dir.path).empty());

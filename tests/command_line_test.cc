@@ -49,7 +49,7 @@ TEST(CommandLine, ParsesEveryFormAndRejectsMistakes) {
       {{"--foo"}, Mode::kDialogue, {}, "unknown option '--foo'"},
       {{"-x", "3"}, Mode::kDialogue, {}, "unknown option '-x'"},
       {{"-al"}, Mode::kDialogue, {}, "unknown option '-al'"},
-      {{"--list=3"}, Mode::kDialogue, {}, "unknown option '--list=3'"},
+      {{"--list=3"}, Mode::kDialogue, {}, "option '--list' takes no value"},
       {{"--ALL"}, Mode::kDialogue, {}, "unknown option '--ALL'"},
       {{"--", "--all"},
        Mode::kDialogue,
@@ -97,6 +97,86 @@ TEST(CommandLine, ParsesEveryFormAndRejectsMistakes) {
       EXPECT_EQ(line.ranges[i].first, c.ranges[i].first);
       EXPECT_EQ(line.ranges[i].last, c.ranges[i].second);
     }
+  }
+}
+
+// The options of place, trees, shards and quiet runs, the abbreviations of
+// long options, and what they refuse before anything is read or written.
+struct SettingCase {
+  std::vector<std::string> args;
+  std::string error;  // empty: accepted with the fields below
+  Mode mode = Mode::kDialogue;
+  std::string directory = "";
+  std::string output_directory = "";
+  std::vector<std::string> roots = {};
+  std::uint64_t shard = 0;
+  std::uint64_t shards = 0;
+  bool quiet = false;
+};
+
+TEST(CommandLine, PlacesTreesAndShards) {
+  const SettingCase cases[] = {
+      {{"-C", "scans", "--all"}, "", Mode::kAll, "scans", "", {}, 0, 0, false},
+      {{"--directory=a b", "3"}, "", Mode::kConvert, "a b", "", {}, 0, 0, false},
+      {{"-Cscans", "-oout", "-l"}, "", Mode::kList, "scans", "out", {}, 0, 0, false},
+      {{"--output-dir", "out", "--all", "-q"}, "", Mode::kAll, "", "out", {}, 0, 0, true},
+      {{"-C", "scans"}, "", Mode::kDialogue, "scans", "", {}, 0, 0, false},
+      {{"-o", "out"}, "", Mode::kDialogue, "", "out", {}, 0, 0, false},
+      {{"--tree", "a", "b/c"}, "", Mode::kAll, "", "", {"a", "b/c"}, 0, 0, false},
+      {{"-r", "a", "--list"}, "", Mode::kList, "", "", {"a"}, 0, 0, false},
+      {{"--html", "-r", "./2019"}, "", Mode::kHtml, "", "", {"./2019"}, 0, 0, false},
+      {{"-r", "--all", "--", "-x"}, "", Mode::kAll, "", "", {"-x"}, 0, 0, false},
+      {{"-r", "a", "--shard", "2/3"}, "", Mode::kAll, "", "", {"a"}, 2, 3, false},
+      {{"-r", "a", "--shard=7/7"}, "", Mode::kAll, "", "", {"a"}, 7, 7, false},
+      {{"-r", "a", "--shard", "1/1"}, "", Mode::kAll, "", "", {"a"}, 1, 1, false},
+      // Unique prefixes of long options; an exact name wins over a longer.
+      {{"--dir", "d", "--al"}, "", Mode::kAll, "d", "", {}, 0, 0, false},
+      {{"--out=o", "--tr", "r", "--sh", "1/2", "--qu"}, "", Mode::kAll, "", "o", {"r"}, 1, 2, true},
+      {{"--li"}, "", Mode::kList, "", "", {}, 0, 0, false},
+      {{"--h"}, "option '--h' is ambiguous: it could be '--html', '--help'"},
+      {{"--"}, "no entry given: name entries, or use '--all' or '--list'"},
+      {{"--v", "--x"}, "unknown option '--x'"},
+      {{"-r", "a", "--shard", "0/2"}, "'0/2' is not a shard: K counts from 1 to N"},
+      {{"-r", "a", "--shard", "3/2"}, "'3/2' is not a shard: K counts from 1 to N"},
+      {{"-r", "a", "--shard", "1/0"}, "'1/0' is not a shard: there must be at least one shard"},
+      {{"-r", "a", "--shard", "1"}, "'1' is not a shard: give K/N, shard K of N"},
+      {{"-r", "a", "--shard", "-1/2"}, "'-1/2' is not a shard: give K/N, shard K of N"},
+      {{"-r", "a", "--shard"}, "option '--shard' needs a value: K/N"},
+      {{"--all", "--shard", "1/2"},
+       "'--shard' shares out the catalogues of a tree: give '--tree' too"},
+      {{"--all", "-o"}, "option '-o' needs a value: a directory"},
+      {{"--all", "--output-dir="}, "option '--output-dir=' needs a directory, not an empty name"},
+      {{"-C", "", "--all"}, "option '-C' needs a directory, not an empty name"},
+      {{"--tree"}, "'--tree' needs at least one directory ROOT"},
+      {{"--tree", "scans", "3"},
+       "'--tree' converts whole catalogues and takes no entries, but '3' was given (write './3' "
+       "for a directory of that name)"},
+      {{"-r", "2-4"},
+       "'--tree' converts whole catalogues and takes no entries, but '2-4' was given (write "
+       "'./2-4' for a directory of that name)"},
+      {{"-r", "a", "-V"}, "'-V' and '--tree' cannot be used together"},
+      {{"--all=1"}, "option '--all' takes no value"},
+  };
+  for (const SettingCase& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += "[" + arg + "]";
+    SCOPED_TRACE(shown);
+    CommandLine line;
+    std::string error;
+    const bool accepted = folva::parse_command_line(c.args, &line, &error);
+    ASSERT_EQ(accepted, c.error.empty()) << error;
+    if (!accepted) {
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    EXPECT_EQ(line.mode, c.mode);
+    EXPECT_EQ(line.directory, c.directory);
+    EXPECT_EQ(line.output_directory, c.output_directory);
+    EXPECT_EQ(line.tree, !c.roots.empty());
+    EXPECT_EQ(line.roots, c.roots);
+    EXPECT_EQ(line.shard, c.shard);
+    EXPECT_EQ(line.shards, c.shards);
+    EXPECT_EQ(line.quiet, c.quiet);
   }
 }
 

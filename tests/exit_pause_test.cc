@@ -310,7 +310,7 @@ TEST(ExitPause, CommandLineModesEndWithoutThePrompt) {
       {{"--all"}, "AB12.txt: 5 lines\n", 0},
       {{"2"}, "folva: '2' is beyond the catalogue, which lists 1 entry\nTry 'folva --help'.\n", 2},
       {{"-x"}, "folva: unknown option '-x'\nTry 'folva --help'.\n", 2},
-      {{"--version"}, "folva " FOLVA_VERSION "\n", 0},
+      {{"--all", "-q"}, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());

@@ -46,6 +46,12 @@ std::string failure_text(const Failure& failure) {
       return sentence_text(Sentence::kListedInCatalogue, {file, failure.other_file});
     case FailureKind::kStandardOutput:
       return sentence_text(Sentence::kStandardOutput);
+    case FailureKind::kChangeDirectory:
+      return sentence_text(Sentence::kCouldNotChangeDirectory, {file});
+    case FailureKind::kCreateDirectory:
+      return sentence_text(Sentence::kCouldNotCreateDirectory, {file});
+    case FailureKind::kReadDirectory:
+      return sentence_text(Sentence::kCouldNotReadDirectory);
     case FailureKind::kConsole:
       return sentence_text(Sentence::kConsoleUnreadable, {std::to_string(failure.error_code)});
   }

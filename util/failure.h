@@ -35,6 +35,9 @@ enum class FailureKind {
   kListedInCatalogue,  // the table `file` is one of the files listed in `other_file`
   kStandardOutput,     // the standard output could not be written
   kConsole,            // the console could not be read for the closing prompt
+  kChangeDirectory,    // -C's directory `file` could not be made the working directory
+  kCreateDirectory,    // the output directory `file` could not be made
+  kReadDirectory,      // a directory of a tree could not be read (the message's place names it)
 };
 
 struct Failure {

@@ -47,7 +47,13 @@ void print_failure(const Messages& messages, const Failure& failure) {
     const std::size_t word = sizeof kError - 1;
     if (text.compare(0, word, kError) == 0)
       text.insert(word + 1, std::string(messages.place) + ": ");
-    if (failure.error_code != 0) text += ": " + error_reason(failure.error_code);
+  }
+  // The directories' failures are new: they always say why.
+  const bool directory = failure.kind == FailureKind::kChangeDirectory ||
+                         failure.kind == FailureKind::kCreateDirectory ||
+                         failure.kind == FailureKind::kReadDirectory;
+  if ((messages.place != nullptr || directory) && failure.error_code != 0) {
+    text += ": " + error_reason(failure.error_code);
   }
   print_line(messages, text);
 }

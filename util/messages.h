@@ -38,7 +38,8 @@ void print_sentence(const Messages& messages, Sentence sentence,
                     std::initializer_list<std::string> values = {});
 
 // Prints the failure's sentence and the line end; with messages.place, as
-// "Error: PLACE: sentence: reason".
+// "Error: PLACE: sentence: reason" (a directory's failure always gives the
+// system's reason).
 void print_failure(const Messages& messages, const Failure& failure);
 
 }  // namespace folva

@@ -31,6 +31,9 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kListedInCatalogue, "Error: The file '%s' is listed in '%s' and is not overwritten"},
     {Sentence::kStandardOutput, "Error: Could not write the standard output"},
     {Sentence::kConsoleUnreadable, "exit routine error GetLastError=%i "},
+    {Sentence::kCouldNotChangeDirectory, "Error: Could not change to the directory '%s'"},
+    {Sentence::kCouldNotCreateDirectory, "Error: Could not create the directory '%s'"},
+    {Sentence::kCouldNotReadDirectory, "Error: Could not read the directory"},
     {Sentence::kConverting, " Converting Data ..."},
     {Sentence::kFinished, "... Finished."},
     {Sentence::kPressEnter, " Press Enter to continue "},
@@ -52,11 +55,27 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kUnknownFormat, "unknown format '%s': give %s"},
     {Sentence::kFormatNeeded, "'%s' needs a format: %s"},
     {Sentence::kNotForMode, "'%s' is for converting, not for '%s'"},
+    {Sentence::kAmbiguousOption, "option '%s' is ambiguous: it could be %s"},
+    {Sentence::kTakesNoValue, "option '%s' takes no value"},
+    {Sentence::kNeedsValue, "option '%s' needs a value: %s"},
+    {Sentence::kEmptyDirectory, "option '%s' needs a directory, not an empty name"},
+    {Sentence::kNotAShard, "'%s' is not a shard: give K/N, shard K of N"},
+    {Sentence::kNoShards, "'%s' is not a shard: there must be at least one shard"},
+    {Sentence::kShardOutOfRange, "'%s' is not a shard: K counts from 1 to N"},
+    {Sentence::kShardWithoutTree, "'%s' shares out the catalogues of a tree: give '--tree' too"},
+    {Sentence::kTreeNeedsRoot, "'--tree' needs at least one directory ROOT"},
+    {Sentence::kTreeEmptyRoot, "'--tree' needs directories, not an empty name"},
+    {Sentence::kTreeTakesNoEntries,
+     "'--tree' converts whole catalogues and takes no entries, but '%s' was given (write './%s' "
+     "for a directory of that name)"},
     {Sentence::kTryHelp, "Try 'folva --help'."},
     {Sentence::kTableLines, "%s: %llu lines"},
     {Sentence::kConversionCount, "%lu converted, %lu failed"},
     {Sentence::kPageEntries, "%s: %zu entries, %zu plotted"},
     {Sentence::kVersion, "folva %s"},
+    {Sentence::kTreeCount, "%lu catalogues, %lu converted, %lu failed"},
+    {Sentence::kTreePages, "%lu catalogues, %lu pages written, %lu failed"},
+    {Sentence::kListedDirectory, "%s:"},
 };
 
 constexpr std::size_t kSentenceCount = sizeof kSentences / sizeof kSentences[0];
@@ -69,7 +88,7 @@ constexpr bool rows_in_order() {
   return true;
 }
 static_assert(rows_in_order(), "kSentences lists the sentences in the order of Sentence");
-static_assert(static_cast<std::size_t>(Sentence::kVersion) + 1 == kSentenceCount,
+static_assert(static_cast<std::size_t>(Sentence::kListedDirectory) + 1 == kSentenceCount,
               "every Sentence has its row");
 
 bool is_flag_or_width(char c) {

@@ -34,6 +34,9 @@ enum class Sentence {
   kListedInCatalogue,
   kStandardOutput,
   kConsoleUnreadable,
+  kCouldNotChangeDirectory,
+  kCouldNotCreateDirectory,
+  kCouldNotReadDirectory,
   // The dialogue's lines.
   kConverting,
   kFinished,
@@ -57,12 +60,26 @@ enum class Sentence {
   kUnknownFormat,
   kFormatNeeded,
   kNotForMode,
+  kAmbiguousOption,
+  kTakesNoValue,
+  kNeedsValue,
+  kEmptyDirectory,
+  kNotAShard,
+  kNoShards,
+  kShardOutOfRange,
+  kShardWithoutTree,
+  kTreeNeedsRoot,
+  kTreeEmptyRoot,
+  kTreeTakesNoEntries,
   kTryHelp,
   // The command-line modes' results.
   kTableLines,
   kConversionCount,
   kPageEntries,
   kVersion,
+  kTreeCount,
+  kTreePages,
+  kListedDirectory,
 };
 
 // The sentence's pattern, as the table holds it.

@@ -1,0 +1,57 @@
+#include "app/places.h"
+
+#include "platform/platform.h"
+#include "util/text.h"
+
+namespace folva {
+namespace {
+
+// `path` as the user sees it from where the program was started: after
+// -C's directory, unless it is absolute.
+std::string shown_path(const std::string& start, const std::string& path) {
+  return path.empty() ? start : join_path(start, path);
+}
+
+}  // namespace
+
+bool catalogue_place(const CommandLine& line, const std::string& directory,
+                     const std::string& relative, bool writes, const Messages& errors,
+                     CataloguePlace* place) {
+  place->directory = directory;
+  place->shown = shown_path(line.directory, directory);
+  place->writes_beside = true;
+  if (line.output_directory.empty()) {
+    place->output_directory = directory;
+    place->shown_output = place->shown;
+    return true;
+  }
+  place->output_directory =
+      relative.empty() ? line.output_directory : join_path(line.output_directory, relative);
+  place->shown_output = shown_path(line.directory, place->output_directory);
+  if (!writes) return true;
+  int error_code = 0;
+  if (!make_directories(place->output_directory, &error_code)) {
+    const std::string shown = printable_name(place->shown);
+    print_failure(place_messages(errors, *place, shown),
+                  make_failure(FailureKind::kCreateDirectory, printable_name(place->shown_output),
+                               error_code));
+    return false;
+  }
+  // The catalogue's own directory given as the output directory keeps the
+  // rule that a table never takes the name of a catalogue's file.
+  DirectoryId data_id;
+  DirectoryId output_id;
+  const bool known = directory_id(directory.empty() ? "." : directory, &data_id) &&
+                     directory_id(place->output_directory, &output_id);
+  place->writes_beside = !known || same_directory_id(data_id, output_id);
+  return true;
+}
+
+Messages place_messages(const Messages& errors, const CataloguePlace& place,
+                        const std::string& shown) {
+  Messages messages = errors;
+  messages.place = place.shown.empty() ? nullptr : shown.c_str();
+  return messages;
+}
+
+}  // namespace folva

@@ -1,0 +1,358 @@
+// Archives: -C, -o and --tree on generated trees (nested catalogues, an
+// empty directory, one that cannot be read, a symbolic link loop, a FIFO
+// named INDEX, a read-only catalogue converted elsewhere), the report's
+// order and words on one core and on all, --shard, and the progress line
+// on a pseudo-terminal. POSIX: the runs fork, change user and core set.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using folva_test::index_bytes;
+using folva_test::list_dir;
+using folva_test::ramp;
+using folva_test::read_file;
+using folva_test::RunResult;
+using folva_test::sample_bytes;
+using folva_test::ScratchDir;
+using folva_test::write_file;
+
+const std::string kFiveLines =
+    " 10.00\t     0\r\n 10.02\t     5\r\n 10.04\t    21\r\n 10.06\t    48\r\n 10.08\t    86\r\n";
+
+struct Run {
+  std::vector<std::string> args;
+  bool as_nobody = false;  // drop root, so that permissions apply
+  bool one_core = false;   // held to the first core it may use
+};
+
+// Runs the program in `dir`; its output goes to files outside `dir`.
+RunResult run(const fs::path& dir, const Run& spec) {
+  ScratchDir io;
+  const std::string out_path = (io.path / "out").string();
+  const std::string err_path = (io.path / "err").string();
+  std::vector<std::string> words = {FOLVA_EXE};
+  words.insert(words.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int in = open("/dev/null", O_RDONLY);
+    const int program = open(argv[0], O_RDONLY | O_CLOEXEC);
+    if (out < 0 || err < 0 || in < 0 || program < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
+      _exit(126);
+    }
+    if (spec.one_core) {
+      cpu_set_t set;
+      if (sched_getaffinity(0, sizeof set, &set) != 0) _exit(126);
+      std::size_t first = 0;
+      while (!CPU_ISSET(first, &set)) ++first;
+      CPU_ZERO(&set);
+      CPU_SET(first, &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+    }
+    if (spec.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    fexecve(program, argv.data(), environ);
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  return result;
+}
+
+// A catalogue of one entry per name, each of five lines from a data file
+// of its own; a name in `missing` gets no data file.
+void write_catalogue(const fs::path& dir, const std::vector<std::string>& names,
+                     const std::set<std::string>& missing = {}) {
+  fs::create_directories(dir);
+  std::vector<folva_test::EntrySpec> entries;
+  for (const std::string& name : names) {
+    entries.push_back({name, 10000, 10100, 20});
+    if (missing.count(name) == 0) write_file(dir / name, sample_bytes(ramp(5)));
+  }
+  write_file(dir / "INDEX", index_bytes(entries));
+}
+
+// The tree of the tests under dir/root: catalogues in a, a/b, a-c and
+// z/deep (whose paths sort as a, a-c, a/b, z/deep), an empty directory, a
+// FIFO named INDEX, a link back up and a link to a catalogue (neither
+// followed).
+void write_tree(const fs::path& root) {
+  write_catalogue(root / "a", {"A1", "LOST"}, {"LOST"});
+  write_catalogue(root / "a" / "b", {"B1"});
+  write_catalogue(root / "a-c", {"C1"});
+  write_catalogue(root / "z" / "deep", {"D1", "D2"});
+  fs::create_directories(root / "empty");
+  fs::create_directories(root / "fifo");
+  ASSERT_EQ(mkfifo((root / "fifo" / "INDEX").c_str(), 0666), 0);
+  fs::create_directory_symlink("..", root / "a" / "b" / "up");
+  fs::create_directory_symlink("z", root / "zlink");
+}
+
+const char kTreeReport[] =
+    "root/a/A1.txt: 5 lines\n"
+    "root/a-c/C1.txt: 5 lines\n"
+    "root/a/b/B1.txt: 5 lines\n"
+    "root/z/deep/D1.txt: 5 lines\n"
+    "root/z/deep/D2.txt: 5 lines\n"
+    "4 catalogues, 5 converted, 1 failed\n";
+
+// Every catalogue once, in the paths' bytewise order, each table beside
+// its data with the dialogue's bytes; the same lines on one core and on all.
+TEST(Tree, ConvertsEveryCatalogueInPathOrderOnOneCoreAndOnAll) {
+  for (const bool one_core : {false, true}) {
+    SCOPED_TRACE(one_core ? "one core" : "all cores");
+    ScratchDir dir;
+    write_tree(dir.path / "root");
+    const RunResult result = run(dir.path, {{"--tree", "root"}, false, one_core});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, kTreeReport);
+    EXPECT_EQ(result.err,
+              "Error: root/a: Could not open the file 'LOST': No such file or directory\n");
+    for (const char* table :
+         {"a/A1.txt", "a/b/B1.txt", "a-c/C1.txt", "z/deep/D1.txt", "z/deep/D2.txt"}) {
+      EXPECT_EQ(read_file(dir.path / "root" / table), kFiveLines) << table;
+    }
+    EXPECT_EQ(list_dir(dir.path / "root" / "empty"), std::vector<std::string>{});
+    EXPECT_EQ(list_dir(dir.path / "root" / "fifo"), std::vector<std::string>{"INDEX"});
+    // Quiet: the tables' lines go, the failure and the summary stay.
+    const RunResult quiet = run(dir.path, {{"-q", "-r", "root"}, false, one_core});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "4 catalogues, 5 converted, 1 failed\n");
+    EXPECT_EQ(quiet.err, result.err);
+  }
+}
+
+// With -o the output mirrors the tree and nothing is written in it; -C
+// makes the paths relative to another directory, and the messages name
+// them as given.
+TEST(Tree, OutputDirectoryMirrorsTheTree) {
+  ScratchDir dir;
+  write_tree(dir.path / "data" / "root");
+  const RunResult result = run(dir.path, {{"-C", "data", "--tree", "root", "-o", "../out/x"}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "data/../out/x/a/A1.txt: 5 lines\n"
+            "data/../out/x/a-c/C1.txt: 5 lines\n"
+            "data/../out/x/a/b/B1.txt: 5 lines\n"
+            "data/../out/x/z/deep/D1.txt: 5 lines\n"
+            "data/../out/x/z/deep/D2.txt: 5 lines\n"
+            "4 catalogues, 5 converted, 1 failed\n");
+  EXPECT_EQ(result.err.rfind("Error: data/root/a: Could not open the file 'LOST'", 0), 0u)
+      << result.err;
+  for (const char* table :
+       {"a/A1.txt", "a/b/B1.txt", "a-c/C1.txt", "z/deep/D1.txt", "z/deep/D2.txt"}) {
+    EXPECT_EQ(read_file(dir.path / "out" / "x" / table), kFiveLines) << table;
+  }
+  EXPECT_EQ(list_dir(dir.path / "out" / "x"), (std::vector<std::string>{"a", "a-c", "z"}));
+  EXPECT_EQ(list_dir(dir.path / "data" / "root" / "a"),
+            (std::vector<std::string>{"A1", "INDEX", "b"}));
+}
+
+// -C and -o in every mode of one catalogue: messages and report lines
+// name the directory as given, names escaped as --list shows them.
+TEST(Tree, DirectoryAndOutputInEveryMode) {
+  ScratchDir dir;
+  const fs::path cat = dir.path / "scans" / "run\x1b";
+  write_catalogue(cat, {"A1", "LOST"}, {"LOST"});
+  const std::string shown = "scans/run\\x1b";
+  const RunResult all = run(dir.path, {{"-C", "scans/run\x1b", "--all"}});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.out, shown + "/A1.txt: 5 lines\n1 converted, 1 failed\n");
+  EXPECT_EQ(all.err,
+            "Error: " + shown + ": Could not open the file 'LOST': No such file or directory\n");
+  EXPECT_EQ(read_file(cat / "A1.txt"), kFiveLines);
+
+  const RunResult one = run(dir.path, {{"-C", "scans/run\x1b", "1", "-o", "../out"}});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, shown + "/../out/A1.txt: 5 lines\n");
+  EXPECT_EQ(read_file(dir.path / "scans" / "out" / "A1.txt"), kFiveLines);
+
+  const RunResult list = run(dir.path, {{"--list", "--directory=scans/run\x1b", "2"}});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("LOST"), std::string::npos);
+  EXPECT_NE(list.out.find("missing"), std::string::npos);
+
+  const RunResult page = run(dir.path, {{"--html", "-C", "scans", "-o", "pages/p"}});
+  EXPECT_EQ(page.status, 1);  // no INDEX in scans itself
+  EXPECT_FALSE(fs::exists(dir.path / "scans" / "pages" / "p" / "INDEX.html"));
+  const RunResult paged = run(dir.path, {{"--html", "-C", "scans/run\x1b", "-o", "../pages"}});
+  EXPECT_EQ(paged.status, 0) << paged.err;
+  EXPECT_EQ(paged.out, shown + "/../pages/INDEX.html: 2 entries, 1 plotted\n");
+  EXPECT_NE(read_file(dir.path / "scans" / "pages" / "INDEX.html").find("<title>"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(cat / "INDEX.html"));
+
+  // The dialogue in another directory, its bytes as always.
+  const RunResult missing = run(dir.path, {{"-C", "nowhere", "--all"}});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "Error: Could not change to the directory 'nowhere': No such file or directory\n");
+}
+
+// Run as nobody: a catalogue that may not be changed converts with -o and
+// keeps every byte; a directory that cannot be read is told and passed over.
+TEST(Tree, ReadOnlyCatalogueAndUnreadableDirectory) {
+  if (geteuid() != 0 && access("/", W_OK) == 0) GTEST_SKIP() << "permissions not enforced";
+  ScratchDir dir;
+  write_tree(dir.path / "root");
+  write_catalogue(dir.path / "root" / "locked" / "inner", {"L1"});
+  fs::create_directories(dir.path / "out");
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir.path / "out").c_str(), 0777), 0);
+  for (const auto& item : fs::recursive_directory_iterator(dir.path / "root")) {
+    if (item.is_directory() && !item.is_symlink()) chmod(item.path().c_str(), 0555);
+  }
+  ASSERT_EQ(chmod((dir.path / "root" / "locked").c_str(), 0), 0);
+  const bool root = geteuid() == 0;
+  const RunResult result = run(dir.path, {{"--tree", "root", "-o", "out"}, root});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "out/a/A1.txt: 5 lines\n"
+            "out/a-c/C1.txt: 5 lines\n"
+            "out/a/b/B1.txt: 5 lines\n"
+            "out/z/deep/D1.txt: 5 lines\n"
+            "out/z/deep/D2.txt: 5 lines\n"
+            "4 catalogues, 5 converted, 2 failed\n");
+  EXPECT_NE(
+      result.err.find("Error: root/locked: Could not read the directory: Permission denied\n"),
+      std::string::npos)
+      << result.err;
+  EXPECT_EQ(list_dir(dir.path / "root" / "a"), (std::vector<std::string>{"A1", "INDEX", "b"}));
+  EXPECT_EQ(read_file(dir.path / "out" / "z" / "deep" / "D2.txt"), kFiveLines);
+  // Without -o the same run fails in each catalogue and writes nothing.
+  const RunResult beside = run(dir.path, {{"-q", "--tree", "root"}, root});
+  EXPECT_EQ(beside.status, 1);
+  EXPECT_EQ(beside.out, "4 catalogues, 0 converted, 7 failed\n");
+  EXPECT_EQ(list_dir(dir.path / "root" / "a"), (std::vector<std::string>{"A1", "INDEX", "b"}));
+  ASSERT_EQ(chmod((dir.path / "root" / "locked").c_str(), 0755), 0);
+  for (const auto& item : fs::recursive_directory_iterator(dir.path / "root")) {
+    if (item.is_directory() && !item.is_symlink()) chmod(item.path().c_str(), 0755);
+  }
+}
+
+// The catalogues of the tree's shards: for N = 1, 2, 3 and 7 the shards are
+// disjoint and together the whole; a catalogue added moves no other.
+TEST(Tree, ShardsAreDisjointTheirUnionWholeAndStable) {
+  ScratchDir dir;
+  const std::vector<std::string> names = {"p1", "p2", "q/r", "q/s", "t", "u/v/w", "x9", "y"};
+  for (const std::string& name : names) write_catalogue(dir.path / "root" / name, {"E"});
+  auto lines_of = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      const std::string line = text.substr(begin, end - begin);
+      if (line.find(" catalogues, ") == std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  };
+  const RunResult whole = run(dir.path, {{"-r", "root"}});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::vector<std::string> all = lines_of(whole.out);
+  ASSERT_EQ(all.size(), names.size());
+  std::vector<std::vector<std::string>> before;
+  for (const int n : {1, 2, 3, 7}) {
+    std::vector<std::string> joined;
+    for (int k = 1; k <= n; ++k) {
+      const std::string shard = std::to_string(k) + "/" + std::to_string(n);
+      const RunResult part = run(dir.path, {{"-r", "root", "--shard", shard}});
+      ASSERT_EQ(part.status, 0) << shard << part.err;
+      const std::vector<std::string> mine = lines_of(part.out);
+      before.push_back(mine);
+      joined.insert(joined.end(), mine.begin(), mine.end());
+    }
+    std::sort(joined.begin(), joined.end());
+    std::vector<std::string> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(joined, sorted) << n;  // each catalogue in exactly one shard
+  }
+  write_catalogue(dir.path / "root" / "q" / "new", {"E"});
+  std::size_t i = 0;
+  for (const int n : {1, 2, 3, 7}) {
+    for (int k = 1; k <= n; ++k, ++i) {
+      const std::string shard = std::to_string(k) + "/" + std::to_string(n);
+      std::vector<std::string> now =
+          lines_of(run(dir.path, {{"-r", "root", "--shard", shard}}).out);
+      now.erase(std::remove(now.begin(), now.end(), "root/q/new/E.txt: 5 lines"), now.end());
+      EXPECT_EQ(now, before[i]) << shard;
+    }
+  }
+}
+
+// Roots named twice or one inside another: no directory twice; --list and
+// --html of a tree; a missing root is told.
+TEST(Tree, RootsListingsAndPages) {
+  ScratchDir dir;
+  write_tree(dir.path / "root");
+  const RunResult twice = run(dir.path, {{"-q", "-r", "root", "root/a", "./root"}});
+  EXPECT_EQ(twice.out, "4 catalogues, 5 converted, 1 failed\n");
+  const std::vector<std::string> converted = list_dir(dir.path / "root" / "a");
+  const RunResult list = run(dir.path, {{"--list", "-r", "root/a", "root/z"}});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out.rfind("root/a:\n  No  Name", 0), 0u) << list.out;
+  EXPECT_NE(list.out.find("missing\n\nroot/a/b:\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\n\nroot/z/deep:\n"), std::string::npos) << list.out;
+  EXPECT_EQ(list_dir(dir.path / "root" / "a"), converted);
+  const RunResult pages = run(dir.path, {{"--html", "-r", "root", "-o", "pages"}});
+  EXPECT_EQ(pages.status, 0) << pages.err;
+  EXPECT_EQ(pages.out,
+            "pages/a/INDEX.html: 2 entries, 1 plotted\n"
+            "pages/a-c/INDEX.html: 1 entries, 1 plotted\n"
+            "pages/a/b/INDEX.html: 1 entries, 1 plotted\n"
+            "pages/z/deep/INDEX.html: 2 entries, 2 plotted\n"
+            "4 catalogues, 4 pages written, 0 failed\n");
+  const RunResult missing = run(dir.path, {{"-r", "nowhere"}});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "0 catalogues, 0 converted, 1 failed\n");
+  EXPECT_EQ(missing.err,
+            "Error: nowhere: Could not read the directory: No such file or directory\n");
+}
+
+// Usage errors of the new options: status 2, nothing read or written.
+TEST(Tree, UsageErrorsWriteNothing) {
+  ScratchDir dir;
+  write_tree(dir.path / "root");
+  const std::vector<std::string> before = list_dir(dir.path / "root" / "a");
+  const std::vector<std::vector<std::string>> cases = {
+      {"-r", "root", "--shard", "0/2"},
+      {"-r", "root", "--shard", "3/2"},
+      {"-r", "root", "--shard", "1/0"},
+      {"--all", "-o"},
+      {"-r", "root", "3"},
+      {"-C", "root/a", "--all", "--shard", "1/2"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.back());
+    const RunResult result = run(dir.path, {args});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("folva: ", 0), 0u) << result.err;
+    EXPECT_EQ(list_dir(dir.path / "root" / "a"), before);
+    EXPECT_EQ(list_dir(dir.path), std::vector<std::string>{"root"});
+  }
+}
+
+}  // namespace
