@@ -87,7 +87,7 @@ RunResult run(const fs::path& dir, const Run& spec) {
 void write_catalogue(const fs::path& dir, const std::vector<std::string>& names,
                      const std::set<std::string>& missing = {}) {
   fs::create_directories(dir);
-  std::vector<folva_test::EntrySpec> entries;
+  std::vector<folva_test::StoredEntry> entries;
   for (const std::string& name : names) {
     entries.push_back({name, 10000, 10100, 20});
     if (missing.count(name) == 0) write_file(dir / name, sample_bytes(ramp(5)));
