@@ -828,10 +828,10 @@ TEST(PageMode, TheOverviewAndTheLinksHoldOnEveryCatalogue) {
        "; 1 with no lines to draw."},
       {"hostile names",
        {{"<b>&", 0, 100, 10},
-        {"a%#?&", 0, 100, 10},
+        {"a%#&=;", 0, 100, 10},
         {std::string("\"'\x01\\<>\x7f ", 8), 0, 10, 1}},
-       {"a%#?&"},
-       {"a%#?&.txt"},
+       {"a%#&=;"},
+       {"a%#&=;.txt"},
        1,
        ": 1 <b>&, 3 \"'\\x01\\x5c<>\\x7f."},
   };
