@@ -881,6 +881,25 @@ TEST(PageMode, TheOverviewAndTheLinksHoldOnEveryCatalogue) {
   }
 }
 
+// With an output directory the page and the tables are there, and the
+// page links the tables it finds beside itself, not beside the data.
+TEST(PageMode, TheTablesAreLookedForBesideThePage) {
+  folva_test::ScratchDir dir;
+  std::filesystem::create_directory(dir.path / "scans");
+  write_fixture(dir.path / "scans");
+  folva_test::write_file(dir.path / "scans" / "GOOD.txt", "beside the data");
+  folva_test::write_file(dir.path / "scans" / "PEAK.txt", "beside the data");
+  std::filesystem::create_directory(dir.path / "out");
+  folva_test::write_file(dir.path / "out" / "PEAK.txt", "beside the page");
+  const folva_test::RunResult result =
+      folva_test::run_with_args(dir.path, {"-C", "scans", "-o", "../out", "--html"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string html = folva_test::read_file(dir.path / "out" / "INDEX.html");
+  const folva_test::PageFacts facts = folva_test::read_page_facts(html);
+  EXPECT_EQ(facts.file_links, std::vector<std::string>{"./PEAK.txt"});
+  EXPECT_NE(html.find("Table: GOOD.txt</span>"), std::string::npos);
+}
+
 TEST(PageMode, TheGivenEntriesInTheirOrder) {
   folva_test::ScratchDir dir;
   write_fixture(dir.path);

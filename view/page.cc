@@ -419,9 +419,11 @@ bool write_to_output(void* context, const char* data, std::size_t size) {
 }
 
 // One entry as the page shows it, its scan read into *plot when it can be
-// drawn. Returns true when it has a plot.
-bool page_entry_for(const IndexRecord& record, const std::string& directory, int number,
+// drawn; its tables are looked for beside the page. Returns true when it
+// has a plot.
+bool page_entry_for(const IndexRecord& record, const CataloguePlace& place, int number,
                     const std::vector<TableFormat>& formats, Decimation* plot, PageEntry* shown) {
+  const std::string& directory = place.directory;
   EntryInfo info = inspect_entry_in(directory, record);
   const IndexEntry& entry = info.entry;
   shown->number = number;
@@ -433,15 +435,16 @@ bool page_entry_for(const IndexRecord& record, const std::string& directory, int
   shown->end = entry.end;
   shown->lines = info.lines;
   shown->message.clear();
-  // A table is linked only when it is a plain name in this directory, so
-  // that the link leads where the name does.
+  // A table is linked only when it is a plain name in the page's directory,
+  // so that the link leads where the name does.
   shown->tables.clear();
   for (const TableFormat format : formats) {
     PageTable table;
     table.name = page_table_name(entry.name, format);
     std::uint64_t size = 0;
     table.exists = is_plain_file_name(table.name) &&
-                   inspect_file(table.name.c_str(), &size) == FileKind::kRegular;
+                   inspect_file(join_path(place.output_directory, table.name).c_str(), &size) ==
+                       FileKind::kRegular;
     shown->tables.push_back(table);
   }
   bool drawn = false;
@@ -498,8 +501,8 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   std::size_t plotted = 0;
   for (std::size_t i = 0; i < shown->size(); ++i) {
     const int number = (*shown)[i];
-    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1],
-                       catalogue.place.directory, number, formats, &plots[i], &entries[i])) {
+    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], catalogue.place,
+                       number, formats, &plots[i], &entries[i])) {
       drawn[i] = &plots[i];
       ++plotted;
     }
