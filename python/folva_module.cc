@@ -307,6 +307,11 @@ class FileError(Error, OSError):
             return py::make_iterator(c.entries.begin(), c.entries.end());
           },
           py::keep_alive<0, 1>(), "The entries in order, from number 1.")
+      .def("__repr__",
+           [](const PyCatalogue& c) {
+             return "<folva.Catalogue '" + folva::printable_name(c.data->directory) + "', " +
+                    std::to_string(c.entries.size()) + " entries>";
+           })
       .def_property_readonly(
           "path", [](const PyCatalogue& c) { return file_name_object(c.data->directory); },
           "The directory whose INDEX was read.");
