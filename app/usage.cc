@@ -63,7 +63,9 @@ void print_usage(std::FILE* out, const char* eol) {
       "INDEX or a catalogue failed, 2 for a mistake on the command line.",
       "",
       "Full documentation: man folva",
-      "Report bugs to: " FOLVA_BUG_ADDRESS,
+      // One line, its words and the address joined (clang asks for the
+      // parentheses to see that no comma is missing).
+      ("Report bugs to: " FOLVA_BUG_ADDRESS),
   };
   for (const char* text : kLines) std::fprintf(out, "%s%s", text, eol);
 }
