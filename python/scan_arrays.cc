@@ -81,7 +81,13 @@ ScanFailure state_failure(const std::string& directory, const EntryInfo& info) {
   if (info.state != DataState::kStepZero && info.state != DataState::kNotFileName) {
     failure.path = path_in(directory, info.entry.name);
   }
-  if (info.state == DataState::kMissing) failure.error_code = ENOENT;
+  if (info.state == DataState::kMissing || info.state == DataState::kUnreadable) {
+    // The system's own reason, as the conversion's open would meet it (a
+    // file that is not regular is refused without one).
+    int error_code = 0;
+    const ScopedFile probe(open_input(failure.path.c_str(), &error_code));
+    if (probe.file == nullptr && error_code != kNotRegularFile) failure.error_code = error_code;
+  }
   return failure;
 }
 

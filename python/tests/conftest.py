@@ -9,8 +9,6 @@ import warnings
 import numpy as np
 import pytest
 
-import folva
-
 FOLVA_EXE = os.environ.get("FOLVA_EXE", "")
 SAMPLE_DIR = os.environ.get("FOLVA_SAMPLE_DIR", "")
 
@@ -92,5 +90,3 @@ def sample_dir(tmp_path):
     shutil.copytree(SAMPLE_DIR, target)
     return target
 
-
-__all__ = ["folva"]

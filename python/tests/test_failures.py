@@ -117,6 +117,19 @@ def test_catalogues_that_cannot_be_read(tmp_path, setup, message, code):
     assert caught.value.filename == os.path.join(str(tmp_path), "INDEX")
 
 
+@pytest.mark.skipif(os.geteuid() == 0, reason="root reads a file without read permission")
+def test_a_data_file_without_read_permission(tmp_path):
+    path = write_samples(tmp_path, b"LOCKED", range(10))
+    os.chmod(path, 0)
+    write_index(tmp_path, [(b"LOCKED", 0, 10, 1)])
+    entry = folva.Catalogue(tmp_path).entry(1)
+    assert entry.state == "unreadable"
+    with pytest.raises(folva.FileError) as caught:
+        entry.read()
+    assert caught.value.errno == errno.EACCES
+    assert str(caught.value) == "Error: Could not open the file 'LOCKED'"
+
+
 def test_entry_numbers_outside_the_catalogue(tmp_path):
     write_samples(tmp_path, b"A", range(10))
     write_index(tmp_path, [(b"A", 0, 10, 1)])
