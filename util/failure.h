@@ -1,7 +1,7 @@
 // A failure as a value: what failed, on which file, the system's error code
-// and the numbers its sentence needs. Every layer below the program returns
-// one (kind kNone when all went well) instead of printing, throwing or
-// returning a bare flag; the program's modes and the dialogue turn it into
+// and the numbers its sentence needs. Every layer below the program (app/)
+// returns one (kind kNone when all went well) instead of printing, throwing
+// or returning a bare flag; the program's modes and the dialogue turn it into
 // its one sentence (failure_text, from the table in util/sentences.cc) and
 // print it through a Messages sink with that sink's line end. The system's
 // error code is kept (errno, or GetLastError on Windows) so that a message
@@ -25,8 +25,8 @@ enum class FailureKind {
   kWrite,              // writing the file failed (or putting it in place)
   kNoMemory,           // the memory to convert the entry `file` was refused
   kNoMemoryToRead,     // the memory to read the file was refused
-  kRecordMissing,      // INDEX ends before record `count`
-  kNoEntries,          // INDEX lists no entries
+  kRecordMissing,      // the catalogue `file` ends before record `count`
+  kNoEntries,          // the catalogue `file` lists no entries
   kInputEnded,         // the dialogue's input ended before an entry of `file` was chosen
   kNotFileName,        // the data name `file` names no file in the directory
   kStepZero,           // the entry of `file` has a step of 0 and never ends
