@@ -12,6 +12,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -201,7 +204,7 @@ RunResult run_program(const fs::path& dir, const RunOptions& options) {
                      options.out == Stream::kCaptured && options.err == Stream::kCaptured &&
                      options.terminal == Terminal::kNone && options.file_size_limit == kNoLimit &&
                      options.address_space == kNoLimit && !options.no_threads &&
-                     !options.as_nobody && options.umask < 0;
+                     !options.one_core && !options.as_nobody && options.umask < 0;
   if (!plain) give_up("only arguments and standard input can be given on Windows");
   ScratchDir io;
   const std::string in = (io.path / "stdin").string();
@@ -284,6 +287,23 @@ bool open_terminal(RunningProgram* program, std::string* name) {
   child_failed("folva test harness: could not set up the program\n", 126);
 }
 
+// Holds the calling process to the first processor it may run on; false
+// where the system cannot.
+bool hold_to_one_core() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  std::size_t first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &set)) ++first;
+  if (first == CPU_SETSIZE) return false;
+  CPU_ZERO(&set);
+  CPU_SET(first, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+#else
+  return false;
+#endif
+}
+
 // The child's side of start_program: only system calls, everything else
 // prepared before fork (the test may run threads of its own). Ends with
 // status 126 when the program's surroundings cannot be set up and 127 when
@@ -352,6 +372,7 @@ bool open_terminal(RunningProgram* program, std::string* name) {
   for (const auto& s : streams) {
     if (s.stream == Stream::kClosed) close(s.number);
   }
+  if (options.one_core && !hold_to_one_core()) setup_failed();
   if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
   if (options.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) setup_failed();
   // Set after the user changed, so that the program itself still starts;

@@ -111,7 +111,8 @@ enum class Terminal { kNone, kControlling, kNotControlling };
 constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 
 // How to start a program. Windows runs a program through cmd.exe and
-// knows only `args`, `input` and `program`; everything else is POSIX only.
+// knows only `args`, `input` and `program`; everything else is POSIX only,
+// and `one_core` Linux only.
 struct RunOptions {
   std::vector<std::string> args;  // the program's arguments
   std::string input;              // the whole standard input, when it is kCaptured
@@ -129,6 +130,7 @@ struct RunOptions {
   std::uint64_t file_size_limit = kNoLimit;  // RLIMIT_FSIZE, as `ulimit -f` sets it
   std::uint64_t address_space = kNoLimit;    // RLIMIT_AS, as `ulimit -v` sets it
   bool no_threads = false;                   // the system refuses every new thread (RLIMIT_NPROC 0)
+  bool one_core = false;                     // held to the first processor it may use (Linux)
   bool as_nobody = false;  // root dropped (user and group 65534), so that permissions apply
   int umask = -1;          // the file mode creation mask it starts with; -1: the test's
 

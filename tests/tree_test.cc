@@ -2,12 +2,10 @@
 // empty directory, one that cannot be read, a symbolic link loop, a FIFO
 // named INDEX, a read-only catalogue converted elsewhere), the report's
 // order and words on one core and on all, --shard, and the progress line
-// on a pseudo-terminal. POSIX: the runs fork, change user and core set.
+// on a pseudo-terminal. POSIX: runs as another user and on one core.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,52 +32,16 @@ using folva_test::write_file;
 const std::string kFiveLines =
     " 10.00\t     0\r\n 10.02\t     5\r\n 10.04\t    21\r\n 10.06\t    48\r\n 10.08\t    86\r\n";
 
-struct Run {
-  std::vector<std::string> args;
-  bool as_nobody = false;  // drop root, so that permissions apply
-  bool one_core = false;   // held to the first core it may use
-};
-
-// Runs the program in `dir`; its output goes to files outside `dir`.
-RunResult run(const fs::path& dir, const Run& spec) {
-  ScratchDir io;
-  const std::string out_path = (io.path / "out").string();
-  const std::string err_path = (io.path / "err").string();
-  std::vector<std::string> words = {FOLVA_EXE};
-  words.insert(words.end(), spec.args.begin(), spec.args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int in = open("/dev/null", O_RDONLY);
-    const int program = open(argv[0], O_RDONLY | O_CLOEXEC);
-    if (out < 0 || err < 0 || in < 0 || program < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
-      _exit(126);
-    }
-    if (spec.one_core) {
-      cpu_set_t set;
-      if (sched_getaffinity(0, sizeof set, &set) != 0) _exit(126);
-      std::size_t first = 0;
-      while (!CPU_ISSET(first, &set)) ++first;
-      CPU_ZERO(&set);
-      CPU_SET(first, &set);
-      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
-    }
-    if (spec.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-    fexecve(program, argv.data(), environ);
-    _exit(127);
-  }
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  RunResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  return result;
+// Runs the program in `dir` with `args`, nothing on standard input; as
+// nobody (so that permissions apply to root too) or held to one core when
+// asked.
+RunResult run(const fs::path& dir, const std::vector<std::string>& args, bool as_nobody = false,
+              bool one_core = false) {
+  folva_test::RunOptions options;
+  options.args = args;
+  options.as_nobody = as_nobody;
+  options.one_core = one_core;
+  return folva_test::run_program(dir, options);
 }
 
 // A catalogue of one entry per name, each of five lines from a data file
@@ -126,7 +88,7 @@ TEST(Tree, ConvertsEveryCatalogueInPathOrderOnOneCoreAndOnAll) {
     SCOPED_TRACE(one_core ? "one core" : "all cores");
     ScratchDir dir;
     write_tree(dir.path / "root");
-    const RunResult result = run(dir.path, {{"--tree", "root"}, false, one_core});
+    const RunResult result = run(dir.path, {"--tree", "root"}, false, one_core);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, kTreeReport);
     EXPECT_EQ(result.err,
@@ -138,7 +100,7 @@ TEST(Tree, ConvertsEveryCatalogueInPathOrderOnOneCoreAndOnAll) {
     EXPECT_EQ(list_dir(dir.path / "root" / "empty"), std::vector<std::string>{});
     EXPECT_EQ(list_dir(dir.path / "root" / "fifo"), std::vector<std::string>{"INDEX"});
     // Quiet: the tables' lines go, the failure and the summary stay.
-    const RunResult quiet = run(dir.path, {{"-q", "-r", "root"}, false, one_core});
+    const RunResult quiet = run(dir.path, {"-q", "-r", "root"}, false, one_core);
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out, "4 catalogues, 5 converted, 1 failed\n");
     EXPECT_EQ(quiet.err, result.err);
@@ -151,7 +113,7 @@ TEST(Tree, ConvertsEveryCatalogueInPathOrderOnOneCoreAndOnAll) {
 TEST(Tree, OutputDirectoryMirrorsTheTree) {
   ScratchDir dir;
   write_tree(dir.path / "data" / "root");
-  const RunResult result = run(dir.path, {{"-C", "data", "--tree", "root", "-o", "../out/x"}});
+  const RunResult result = run(dir.path, {"-C", "data", "--tree", "root", "-o", "../out/x"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
             "data/../out/x/a/A1.txt: 5 lines\n"
@@ -178,27 +140,27 @@ TEST(Tree, DirectoryAndOutputInEveryMode) {
   const fs::path cat = dir.path / "scans" / "run\x1b";
   write_catalogue(cat, {"A1", "LOST"}, {"LOST"});
   const std::string shown = "scans/run\\x1b";
-  const RunResult all = run(dir.path, {{"-C", "scans/run\x1b", "--all"}});
+  const RunResult all = run(dir.path, {"-C", "scans/run\x1b", "--all"});
   EXPECT_EQ(all.status, 1);
   EXPECT_EQ(all.out, shown + "/A1.txt: 5 lines\n1 converted, 1 failed\n");
   EXPECT_EQ(all.err,
             "Error: " + shown + ": Could not open the file 'LOST': No such file or directory\n");
   EXPECT_EQ(read_file(cat / "A1.txt"), kFiveLines);
 
-  const RunResult one = run(dir.path, {{"-C", "scans/run\x1b", "1", "-o", "../out"}});
+  const RunResult one = run(dir.path, {"-C", "scans/run\x1b", "1", "-o", "../out"});
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out, shown + "/../out/A1.txt: 5 lines\n");
   EXPECT_EQ(read_file(dir.path / "scans" / "out" / "A1.txt"), kFiveLines);
 
-  const RunResult list = run(dir.path, {{"--list", "--directory=scans/run\x1b", "2"}});
+  const RunResult list = run(dir.path, {"--list", "--directory=scans/run\x1b", "2"});
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("LOST"), std::string::npos);
   EXPECT_NE(list.out.find("missing"), std::string::npos);
 
-  const RunResult page = run(dir.path, {{"--html", "-C", "scans", "-o", "pages/p"}});
+  const RunResult page = run(dir.path, {"--html", "-C", "scans", "-o", "pages/p"});
   EXPECT_EQ(page.status, 1);  // no INDEX in scans itself
   EXPECT_FALSE(fs::exists(dir.path / "scans" / "pages" / "p" / "INDEX.html"));
-  const RunResult paged = run(dir.path, {{"--html", "-C", "scans/run\x1b", "-o", "../pages"}});
+  const RunResult paged = run(dir.path, {"--html", "-C", "scans/run\x1b", "-o", "../pages"});
   EXPECT_EQ(paged.status, 0) << paged.err;
   EXPECT_EQ(paged.out, shown + "/../pages/INDEX.html: 2 entries, 1 plotted\n");
   EXPECT_NE(read_file(dir.path / "scans" / "pages" / "INDEX.html").find("<title>"),
@@ -206,7 +168,7 @@ TEST(Tree, DirectoryAndOutputInEveryMode) {
   EXPECT_FALSE(fs::exists(cat / "INDEX.html"));
 
   // The dialogue in another directory, its bytes as always.
-  const RunResult missing = run(dir.path, {{"-C", "nowhere", "--all"}});
+  const RunResult missing = run(dir.path, {"-C", "nowhere", "--all"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err,
@@ -228,7 +190,7 @@ TEST(Tree, ReadOnlyCatalogueAndUnreadableDirectory) {
   }
   ASSERT_EQ(chmod((dir.path / "root" / "locked").c_str(), 0), 0);
   const bool root = geteuid() == 0;
-  const RunResult result = run(dir.path, {{"--tree", "root", "-o", "out"}, root});
+  const RunResult result = run(dir.path, {"--tree", "root", "-o", "out"}, root);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
             "out/a/A1.txt: 5 lines\n"
@@ -244,7 +206,7 @@ TEST(Tree, ReadOnlyCatalogueAndUnreadableDirectory) {
   EXPECT_EQ(list_dir(dir.path / "root" / "a"), (std::vector<std::string>{"A1", "INDEX", "b"}));
   EXPECT_EQ(read_file(dir.path / "out" / "z" / "deep" / "D2.txt"), kFiveLines);
   // Without -o the same run fails in each catalogue and writes nothing.
-  const RunResult beside = run(dir.path, {{"-q", "--tree", "root"}, root});
+  const RunResult beside = run(dir.path, {"-q", "--tree", "root"}, root);
   EXPECT_EQ(beside.status, 1);
   EXPECT_EQ(beside.out, "4 catalogues, 0 converted, 7 failed\n");
   EXPECT_EQ(list_dir(dir.path / "root" / "a"), (std::vector<std::string>{"A1", "INDEX", "b"}));
@@ -269,7 +231,7 @@ TEST(Tree, ShardsAreDisjointTheirUnionWholeAndStable) {
     }
     return lines;
   };
-  const RunResult whole = run(dir.path, {{"-r", "root"}});
+  const RunResult whole = run(dir.path, {"-r", "root"});
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::vector<std::string> all = lines_of(whole.out);
   ASSERT_EQ(all.size(), names.size());
@@ -278,7 +240,7 @@ TEST(Tree, ShardsAreDisjointTheirUnionWholeAndStable) {
     std::vector<std::string> joined;
     for (int k = 1; k <= n; ++k) {
       const std::string shard = std::to_string(k) + "/" + std::to_string(n);
-      const RunResult part = run(dir.path, {{"-r", "root", "--shard", shard}});
+      const RunResult part = run(dir.path, {"-r", "root", "--shard", shard});
       ASSERT_EQ(part.status, 0) << shard << part.err;
       const std::vector<std::string> mine = lines_of(part.out);
       before.push_back(mine);
@@ -294,8 +256,7 @@ TEST(Tree, ShardsAreDisjointTheirUnionWholeAndStable) {
   for (const int n : {1, 2, 3, 7}) {
     for (int k = 1; k <= n; ++k, ++i) {
       const std::string shard = std::to_string(k) + "/" + std::to_string(n);
-      std::vector<std::string> now =
-          lines_of(run(dir.path, {{"-r", "root", "--shard", shard}}).out);
+      std::vector<std::string> now = lines_of(run(dir.path, {"-r", "root", "--shard", shard}).out);
       now.erase(std::remove(now.begin(), now.end(), "root/q/new/E.txt: 5 lines"), now.end());
       EXPECT_EQ(now, before[i]) << shard;
     }
@@ -307,16 +268,16 @@ TEST(Tree, ShardsAreDisjointTheirUnionWholeAndStable) {
 TEST(Tree, RootsListingsAndPages) {
   ScratchDir dir;
   write_tree(dir.path / "root");
-  const RunResult twice = run(dir.path, {{"-q", "-r", "root", "root/a", "./root"}});
+  const RunResult twice = run(dir.path, {"-q", "-r", "root", "root/a", "./root"});
   EXPECT_EQ(twice.out, "4 catalogues, 5 converted, 1 failed\n");
   const std::vector<std::string> converted = list_dir(dir.path / "root" / "a");
-  const RunResult list = run(dir.path, {{"--list", "-r", "root/a", "root/z"}});
+  const RunResult list = run(dir.path, {"--list", "-r", "root/a", "root/z"});
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_EQ(list.out.rfind("root/a:\n  No  Name", 0), 0u) << list.out;
   EXPECT_NE(list.out.find("missing\n\nroot/a/b:\n"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("\n\nroot/z/deep:\n"), std::string::npos) << list.out;
   EXPECT_EQ(list_dir(dir.path / "root" / "a"), converted);
-  const RunResult pages = run(dir.path, {{"--html", "-r", "root", "-o", "pages"}});
+  const RunResult pages = run(dir.path, {"--html", "-r", "root", "-o", "pages"});
   EXPECT_EQ(pages.status, 0) << pages.err;
   EXPECT_EQ(pages.out,
             "pages/a/INDEX.html: 2 entries, 1 plotted\n"
@@ -324,7 +285,7 @@ TEST(Tree, RootsListingsAndPages) {
             "pages/a/b/INDEX.html: 1 entries, 1 plotted\n"
             "pages/z/deep/INDEX.html: 2 entries, 2 plotted\n"
             "4 catalogues, 4 pages written, 0 failed\n");
-  const RunResult missing = run(dir.path, {{"-r", "nowhere"}});
+  const RunResult missing = run(dir.path, {"-r", "nowhere"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "0 catalogues, 0 converted, 1 failed\n");
   EXPECT_EQ(missing.err,
@@ -346,7 +307,7 @@ TEST(Tree, UsageErrorsWriteNothing) {
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.back());
-    const RunResult result = run(dir.path, {args});
+    const RunResult result = run(dir.path, args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("folva: ", 0), 0u) << result.err;
