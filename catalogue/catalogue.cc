@@ -30,11 +30,16 @@ bool less_ignoring_case_then_exact(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-// Reads the next whole record. A short read is a failure (a read error or
-// the file ending before record `number`), so that no record is ever taken
-// from what an earlier read left in the buffer.
-Failure read_record(std::FILE* file, unsigned number, IndexRecord* record) {
-  if (std::fread(record->bytes, 1, kRecordSize, file) == kRecordSize) return Failure();
+// Reads the next `count` whole records, record `first` the first of them.
+// A short read is a failure (a read error or the file ending before the
+// first record not read whole), so that no record is ever taken from what
+// an earlier read left in the buffer.
+static_assert(sizeof(IndexRecord) == kRecordSize, "records are read as stored, side by side");
+
+Failure read_records(std::FILE* file, unsigned first, std::size_t count, IndexRecord* records) {
+  const std::size_t got = count == 0 ? 0 : std::fread(records, sizeof *records, count, file);
+  if (got == count) return Failure();
+  const unsigned number = first + static_cast<unsigned>(got);
   if (std::ferror(file)) {
     return make_failure(FailureKind::kRead, kIndexFileName, stream_error_code());
   }
@@ -62,7 +67,7 @@ Failure read_catalogue_in(const std::string& directory, Catalogue* catalogue) {
   // The whole catalogue is read before anything is shown, so that a file
   // shorter than its count says gives one clear error and no partial list.
   IndexRecord header;
-  Failure read = read_record(file.file, 0, &header);
+  Failure read = read_records(file.file, 0, 1, &header);
   if (!read.ok()) return read;
   const unsigned count = record_count(header);
   catalogue->entries = static_cast<long>(count) - 1;
@@ -73,10 +78,9 @@ Failure read_catalogue_in(const std::string& directory, Catalogue* catalogue) {
       !reserve_values(&catalogue->data_names, records)) {
     return make_failure(FailureKind::kNoMemoryToRead, kIndexFileName);
   }
-  for (unsigned i = 1; i < count; ++i) {
-    read = read_record(file.file, i, &catalogue->records[i - 1]);
-    if (!read.ok()) return read;
-  }
+  // All the entries in one read.
+  read = read_records(file.file, 1, records, catalogue->records.data());
+  if (!read.ok()) return read;
   // Sorted once, so that checking a name against every entry's costs a
   // search, not a pass over the catalogue, for each of many conversions.
   for (const IndexRecord& record : catalogue->records) {

@@ -28,8 +28,10 @@ Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice&
     return listed;
   }
 
+  // The size as the opening saw it: the file is checked once.
+  std::uint64_t size = 0;
   const ScopedFile data(
-      open_input(join_path(place.directory, data_name).c_str(), &info.error_code));
+      open_input(join_path(place.directory, data_name).c_str(), &info.error_code, &size));
   if (data.file == nullptr) {
     info.state = DataState::kMissing;
     return entry_failure(info);
@@ -38,8 +40,7 @@ Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice&
     info.state = DataState::kStepZero;
     return entry_failure(info);
   }
-  std::uint64_t size = 0;
-  if (regular_file_size(data.file, &size) && size / 2 < info.lines) {
+  if (size / 2 < info.lines) {
     info.samples = size / 2;
     info.state = DataState::kTooShort;
     return entry_failure(info);

@@ -42,9 +42,10 @@ int stream_error_code();
 
 // Opens an existing regular file (a link to one is fine) by a name relative
 // to the working directory for reading in binary mode. A directory, a FIFO,
-// a device or a socket is refused at once, without blocking. On failure,
-// nullptr with the system's error code in *error_code.
-std::FILE* open_input(const char* name, int* error_code);
+// a device or a socket is refused at once, without blocking. With `size`,
+// the file's size in bytes, as the opening saw it. On failure, nullptr
+// with the system's error code in *error_code.
+std::FILE* open_input(const char* name, int* error_code, std::uint64_t* size = nullptr);
 
 // The size in bytes of an open regular file; false when the file is not a
 // regular file or its size cannot be learnt.

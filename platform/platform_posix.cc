@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -63,11 +64,24 @@ extern "C" void remove_live_output(int signal_number) {
   errno = saved_errno;
 }
 
+// The signals that the handler catches, as a set.
+sigset_t interrupting_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kInterruptingSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
 // The standard descriptors that are closed get the null device, so that
 // the next file opened cannot become standard input or output.
 void fill_standard_descriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+  // One poll tells which of the three are closed (POLLNVAL), without
+  // waiting for any.
+  pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (poll(standard, 3, 0) < 0) return;
+  for (const pollfd& descriptor : standard) {
+    if ((descriptor.revents & POLLNVAL) == 0) continue;
+    const int fd = descriptor.fd;
     const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
       dup2(opened, fd);
@@ -77,35 +91,43 @@ void fill_standard_descriptors() {
 }
 
 void install_signal_handlers() {
+  // Each handler is installed by one call that also returns what it
+  // replaces; the signals are held back meanwhile, so that one which
+  // whoever started the program ignores (nohup) is never caught before it
+  // is ignored again.
+  const sigset_t interrupting = interrupting_set();
+  sigset_t before;
+  const bool held = pthread_sigmask(SIG_BLOCK, &interrupting, &before) == 0;
+  struct sigaction action {};
+  action.sa_handler = remove_live_output;
+  action.sa_mask = interrupting;
   for (int signal_number : kInterruptingSignals) {
     struct sigaction old {};
-    if (sigaction(signal_number, nullptr, &old) != 0) continue;
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    if (old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = remove_live_output;
-    sigemptyset(&action.sa_mask);
-    for (int other : kInterruptingSignals) sigaddset(&action.sa_mask, other);
-    sigaction(signal_number, &action, nullptr);
+    if (sigaction(signal_number, &action, &old) != 0) continue;
+    // A signal ignored by whoever started the program stays ignored.
+    if (old.sa_handler == SIG_IGN) sigaction(signal_number, &old, nullptr);
   }
+  if (held) pthread_sigmask(SIG_SETMASK, &before, nullptr);
   // A file size limit makes the write fail with EFBIG, an ordinary error.
   signal(SIGXFSZ, SIG_IGN);
 }
 
 // Opens without blocking (a FIFO with no writer would block), makes sure
 // the file is regular, then returns to blocking reads.
-int open_regular(const char* name, int flags) {
+int open_regular(const char* name, int flags, std::uint64_t* size = nullptr) {
   const int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info;
   int error = 0;
   if (fstat(fd, &info) != 0) {
     error = errno;
-  } else if (!S_ISREG(info.st_mode)) {
+  } else if (!S_ISREG(info.st_mode) || info.st_size < 0) {
     error = kNotRegularFile;
   } else {
-    const int status = fcntl(fd, F_GETFL);
-    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) error = errno;
+    // The status flags are those it was opened with (no O_APPEND, no
+    // O_DIRECT), less O_NONBLOCK.
+    if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) error = errno;
+    if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
   }
   if (error != 0) {
     close(fd);
@@ -113,14 +135,6 @@ int open_regular(const char* name, int flags) {
     return -1;
   }
   return fd;
-}
-
-// The signals that the handler catches, as a set.
-sigset_t interrupting_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : kInterruptingSignals) sigaddset(&set, signal_number);
-  return set;
 }
 
 bool g_sync = false;
@@ -366,8 +380,8 @@ std::string error_reason(int error_code) {
 
 int stream_error_code() { return errno; }
 
-std::FILE* open_input(const char* name, int* error_code) {
-  const int fd = open_regular(name, O_RDONLY);
+std::FILE* open_input(const char* name, int* error_code, std::uint64_t* size) {
+  const int fd = open_regular(name, O_RDONLY, size);
   if (fd < 0) {
     *error_code = errno;
     return nullptr;
@@ -376,7 +390,12 @@ std::FILE* open_input(const char* name, int* error_code) {
   if (file == nullptr) {
     *error_code = errno;
     close(fd);
+    return nullptr;
   }
+  // The readers take whole blocks and records, read straight into their
+  // own buffers: a buffer of the C library's would only copy them again
+  // (and cost the stat it is sized by).
+  std::setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }
 

@@ -168,7 +168,7 @@ std::string error_reason(int error_code) {
 
 int stream_error_code() { return static_cast<int>(_doserrno); }
 
-std::FILE* open_input(const char* name, int* error_code) {
+std::FILE* open_input(const char* name, int* error_code, std::uint64_t* size) {
   // Opened by hand first so that a pipe or a device is refused before the
   // C library could wait on it.
   const HANDLE probe = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -184,6 +184,9 @@ std::FILE* open_input(const char* name, int* error_code) {
     *error_code = kNotRegularFile;
     CloseHandle(probe);
     return nullptr;
+  }
+  if (size != nullptr) {
+    *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   }
   // The C library reports its own failures in errno; the system's nearest
   // codes stand for them.

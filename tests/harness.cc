@@ -388,6 +388,7 @@ bool hold_to_one_core() {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
     signal(signal_number, SIG_DFL);
   }
+  for (const int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
   if (program >= 0) {
     fexecve(program, argv, envp);
   } else {

@@ -133,6 +133,7 @@ struct RunOptions {
   bool one_core = false;                     // held to the first processor it may use (Linux)
   bool as_nobody = false;  // root dropped (user and group 65534), so that permissions apply
   int umask = -1;          // the file mode creation mask it starts with; -1: the test's
+  std::vector<int> ignored_signals;  // ignored when it starts, as nohup ignores SIGHUP (POSIX)
 
   // How long wait_program waits before it kills the program; 0: as long as
   // it takes.

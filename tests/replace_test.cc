@@ -669,6 +669,49 @@ void expect_signals_during_all_leave_no_temporary_file(bool named_temporary) {
   }
 }
 
+// Signals that whoever started the program ignores (nohup, a shell's
+// background job) stay ignored: SIGHUP and SIGINT sent while the batch is
+// busy end nothing, and every table is converted.
+TEST(Replace, IgnoredSignalsStayIgnored) {
+  constexpr int kEntries = 3000;
+  ScratchDir dir;
+  std::vector<StoredEntry> entries;
+  const std::string data = sample_bytes(ramp(5));
+  for (int i = 1; i <= kEntries; ++i) {
+    const std::string name = "E" + std::to_string(i);
+    entries.push_back({name, 10000, 10100, 20});
+    write_file(dir.path / name, data);
+  }
+  write_file(dir.path / "INDEX", index_bytes(entries));
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  RunOptions options = without_input();
+  options.args = {"--all"};
+  options.out = Stream::kDescriptor;
+  options.out_fd = pipe_fds[1];
+  options.ignored_signals = {SIGHUP, SIGINT};
+  RunningProgram program;
+  ASSERT_TRUE(start_program(dir.path, options, &program));
+  close(pipe_fds[1]);
+  char c = 0;
+  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') {
+  }
+  kill(program.pid, SIGHUP);
+  kill(program.pid, SIGINT);
+  std::string rest;
+  char buffer[4096];
+  for (ssize_t got = 0; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    rest.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipe_fds[0]);
+  EXPECT_EQ(wait_program(&program).status, 0);
+  EXPECT_TRUE(folva_test::ends_with(rest, std::to_string(kEntries) + " converted, 0 failed\n"))
+      << rest.substr(rest.size() > 200 ? rest.size() - 200 : 0);
+  for (int i = 1; i <= kEntries; i += 997) {
+    EXPECT_EQ(read_file(dir.path / ("E" + std::to_string(i) + ".txt")), kFiveLines);
+  }
+}
+
 TEST(Replace, SignalsDuringAllLeaveNoTemporaryFile) {
   expect_signals_during_all_leave_no_temporary_file(false);
 }
