@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 #include "convert/parallel_convert.h"
 #include "platform/platform.h"
 #include "util/failure.h"
+#include "util/memory.h"
 #include "util/messages.h"
 #include "util/text.h"
 #include "util/threads.h"
@@ -68,7 +70,7 @@ struct JobQueue {
 
 // Writes the entry's tables in the order of the formats, stopping at the
 // first that fails, so that a failure of the entry is told once.
-void run_job(const BatchOptions& options, bool count_bytes, Job* job) {
+void run_job_unguarded(const BatchOptions& options, bool count_bytes, Job* job) {
   const Catalogue& catalogue = *job->shared->catalogue;
   const CataloguePlace& place = catalogue.place;
   const IndexEntry entry = catalogue_entry(catalogue, job->number);
@@ -88,6 +90,27 @@ void run_job(const BatchOptions& options, bool count_bytes, Job* job) {
             join_path(place.output_directory, entry.name + table_extension(table.format)).c_str(),
             &size) == FileKind::kRegular) {
       job->bytes += size;
+    }
+  }
+}
+
+// run_job_unguarded, where a refused allocation (on a worker thread, which
+// nothing else would catch) is the entry's failure (util/memory.h).
+void run_job(const BatchOptions& options, bool count_bytes, Job* job) {
+  try {
+    run_job_unguarded(options, count_bytes, job);
+  } catch (const std::bad_alloc&) {
+    restore_memory_reserve();
+    try {
+      job->failure = make_failure(FailureKind::kNoMemory,
+                                  catalogue_entry(*job->shared->catalogue, job->number).name);
+      job->messages.clear();
+      const Messages errors{stderr, kLineEnd, &job->messages};
+      print_failure(place_messages(errors, job->shared->catalogue->place, job->shared->place),
+                    job->failure);
+    } catch (const std::bad_alloc&) {
+      restore_memory_reserve();  // failed, without its words
+      job->failure.kind = FailureKind::kNoMemory;
     }
   }
 }

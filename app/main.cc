@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/tree_mode.h"
 #include "app/usage.h"
 #include "platform/platform.h"
+#include "util/memory.h"
 #include "util/messages.h"
 #include "util/text.h"
 
@@ -70,11 +72,24 @@ int run_command_line(const folva::CommandLine& line) {
   return run_dialogue(place);
 }
 
-}  // namespace
+// The run cannot go on for lack of memory.
+int no_memory_to_run(std::FILE* out, const char* eol) {
+  std::fflush(stdout);
+  std::fputs(folva::sentence_pattern(folva::Sentence::kNoMemoryToRun), out);
+  std::fputs(eol, out);
+  std::fflush(out);
+  return 1;
+}
 
-int main(int argc, char** argv) {
-  folva::platform_init();
-  if (argc <= 1) return run_dialogue(folva::CataloguePlace());
+int run_main(int argc, char** argv) {
+  if (argc <= 1) {
+    if (!folva::install_memory_guard(stdout, "\r\n", false))
+      return no_memory_to_run(stdout, "\r\n");
+    return run_dialogue(folva::CataloguePlace());
+  }
+  if (!folva::install_memory_guard(stderr, folva::kLineEnd, true)) {
+    return no_memory_to_run(stderr, folva::kLineEnd);
+  }
   const std::vector<std::string> args(argv + 1, argv + argc);
   folva::CommandLine line;
   std::string error;
@@ -92,4 +107,18 @@ int main(int argc, char** argv) {
     status = 1;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  folva::platform_init();
+  // A refused allocation that no conversion took as its failure ends the
+  // run here, without a temporary file left (util/memory.h).
+  try {
+    return run_main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    folva::remove_live_outputs();
+    return no_memory_to_run(argc <= 1 ? stdout : stderr, argc <= 1 ? "\r\n" : folva::kLineEnd);
+  }
 }

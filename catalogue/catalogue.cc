@@ -63,7 +63,12 @@ std::string path_in(const std::string& directory, const std::string& name) {
 Failure read_catalogue_in(const std::string& directory, Catalogue* catalogue) {
   int error_code = 0;
   const ScopedFile file(open_input(path_in(directory, kIndexFileName).c_str(), &error_code));
-  if (file.file == nullptr) return make_failure(FailureKind::kOpen, kIndexFileName, error_code);
+  if (file.file == nullptr) {
+    // Memory refused for the stream is no missing catalogue.
+    return make_failure(
+        is_memory_refusal(error_code) ? FailureKind::kNoMemoryToRead : FailureKind::kOpen,
+        kIndexFileName, error_code);
+  }
   // The whole catalogue is read before anything is shown, so that a file
   // shorter than its count says gives one clear error and no partial list.
   IndexRecord header;

@@ -1,20 +1,34 @@
 #include "convert/convert_entry.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "convert/convert_scan.h"
 #include "convert/entry_check.h"
 #include "platform/platform.h"
+#include "util/memory.h"
 #include "util/scoped_file.h"
 
 namespace folva {
 
-Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice& table,
-                      const Messages* progress, std::uint64_t* lines) {
+namespace {
+
+// Discards an output that a refused allocation leaves behind on its way
+// out of the conversion.
+struct DiscardUnlessDone {
+  OutputFile* text;
+  bool done = false;
+  ~DiscardUnlessDone() {
+    if (!done && text->handle != -1) output_discard(text);
+  }
+};
+
+Failure convert_named_entry(const Catalogue& catalogue, int number, const TableChoice& table,
+                            const Messages* progress, const IndexEntry& entry,
+                            std::uint64_t* lines) {
   EntryInfo info;
-  info.entry = catalogue_entry(catalogue, number);
-  const IndexEntry& entry = info.entry;
+  info.entry = entry;
   const std::string& data_name = entry.name;
   if (!is_plain_file_name(data_name)) {
     info.state = DataState::kNotFileName;
@@ -32,6 +46,9 @@ Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice&
   std::uint64_t size = 0;
   const ScopedFile data(
       open_input(join_path(place.directory, data_name).c_str(), &info.error_code, &size));
+  if (data.file == nullptr && is_memory_refusal(info.error_code)) {
+    return make_failure(FailureKind::kNoMemory, data_name, info.error_code);
+  }
   if (data.file == nullptr) {
     info.state = DataState::kMissing;
     return entry_failure(info);
@@ -50,6 +67,7 @@ Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice&
   if (!output_begin(join_path(place.output_directory, text_name).c_str(), &text)) {
     return make_failure(FailureKind::kOpen, text_name, text.error_code);
   }
+  DiscardUnlessDone discard{&text};
   if (progress != nullptr) {
     print_sentence(*progress, Sentence::kConverting);
     std::fflush(progress->file);
@@ -58,13 +76,28 @@ Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice&
   layout.format = table.format;
   layout.header = table_header(table, entry, number, info.lines);
   Failure converted = convert_scan(entry, info.lines, data.file, &text, layout);
-  if (!converted.ok()) {
-    output_discard(&text);
-    return converted;
-  }
+  if (!converted.ok()) return converted;  // discarded on the way out
+  discard.done = true;
   if (!output_commit(&text)) return make_failure(FailureKind::kWrite, text_name, text.error_code);
   *lines = info.lines;
   return Failure();
+}
+
+}  // namespace
+
+Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice& table,
+                      const Messages* progress, std::uint64_t* lines) {
+  IndexEntry entry;
+  // Memory that a string or a vector of the conversion could not get ends
+  // this entry alone (util/memory.h); an older table stays.
+  try {
+    entry = catalogue_entry(catalogue, number);
+    const ConvertingEntry converting(entry.name);
+    return convert_named_entry(catalogue, number, table, progress, entry, lines);
+  } catch (const std::bad_alloc&) {
+    restore_memory_reserve();
+    return make_failure(FailureKind::kNoMemory, entry.name);
+  }
 }
 
 }  // namespace folva

@@ -151,6 +151,14 @@ bool output_commit(OutputFile* file);
 // Closes and removes the temporary file (an in-place target is left empty).
 void output_discard(OutputFile* file);
 
+// For an end of the process that must not leave temporary files: stops
+// the naming of new ones for good and removes every live one (an in-place
+// target is emptied), as an interrupting signal does.
+void remove_live_outputs();
+
+// True when the system's error code says that memory was refused.
+bool is_memory_refusal(int error_code);
+
 // The interrupting signals held back on the calling thread while it starts
 // threads, which inherit that and so never take one: the signals go to
 // the threads that never start others' work (the main thread), where the

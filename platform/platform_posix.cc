@@ -38,8 +38,7 @@ void empty_file(int fd) {
 // Whichever thread the signal reaches (the main thread, as the workers
 // hold the signals back), no temporary file is named from here on, and
 // then every one that is named goes (see live_outputs.h for the states).
-extern "C" void remove_live_output(int signal_number) {
-  const int saved_errno = errno;
+void remove_every_live_output() {
   stop_naming();
   for (int slot = 0; slot < kLiveSlots; ++slot) {
     LiveOutput& live = g_live[slot];
@@ -54,6 +53,11 @@ extern "C" void remove_live_output(int signal_number) {
       empty_file(static_cast<int>(live.handle));
     }
   }
+}
+
+extern "C" void remove_live_output(int signal_number) {
+  const int saved_errno = errno;
+  remove_every_live_output();
   // The default action, taken when the handler returns, ends the process
   // the way the signal always does, so the exit status still tells.
   struct sigaction action {};
@@ -343,6 +347,10 @@ bool keeps_no_permission_bits(int error) {
 }  // namespace
 
 void set_output_sync(bool sync) { g_sync = sync; }
+
+void remove_live_outputs() { remove_every_live_output(); }
+
+bool is_memory_refusal(int error_code) { return error_code == ENOMEM; }
 
 unsigned hold_interruptions() {
   const sigset_t set = interrupting_set();

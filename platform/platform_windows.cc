@@ -57,7 +57,7 @@ bool empty_by_handle(HANDLE handle) {
 // their own: once no other thread is naming or renaming a temporary file,
 // none may any more (see live_outputs.h for the states); then every one
 // goes, and the default handler ends the process.
-BOOL WINAPI remove_live_output(DWORD) {
+void remove_every_live_output() {
   stop_naming();
   for (int slot = 0; slot < kLiveSlots; ++slot) {
     LiveOutput& live = g_live[slot];
@@ -71,6 +71,10 @@ BOOL WINAPI remove_live_output(DWORD) {
       empty_by_handle(reinterpret_cast<HANDLE>(live.handle));
     }
   }
+}
+
+BOOL WINAPI remove_live_output(DWORD) {
+  remove_every_live_output();
   return FALSE;
 }
 
@@ -137,6 +141,12 @@ bool rename_by_handle(HANDLE handle, const std::string& target) {
 }  // namespace
 
 void set_output_sync(bool sync) { g_sync = sync; }
+
+void remove_live_outputs() { remove_every_live_output(); }
+
+bool is_memory_refusal(int error_code) {
+  return error_code == ERROR_NOT_ENOUGH_MEMORY || error_code == ERROR_OUTOFMEMORY;
+}
 
 // The console's control handler has a thread of its own; no other thread
 // takes the interruption.

@@ -414,6 +414,65 @@ TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
   EXPECT_EQ(tables[kNone][1], kFiveLines);
 }
 
+// Address-space limits from 1 MiB up to where the run succeeds, for a
+// small entry, one long enough for threads, and the page: never an abort.
+// Each run writes the exact file, or ends with status 1 and an "Error: "
+// line (or, at the lowest limits, the system cannot even load the program:
+// status 127), and then the older file is kept and no temporary file left.
+TEST(Replace, AddressSpaceLimitsNeverAbortAndKeepTheOlderFile) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer reserves far more address space than the limits";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* file;  // the file written
+    // The page shows an entry whose plot could not get its memory as one
+    // that failed, and is still a whole page.
+    bool whole_page = false;
+  };
+  const Case cases[] = {
+      {"a small entry", {"1"}, "S.txt"},
+      {"an entry for threads", {"2"}, "L.txt"},
+      {"the page", {"--html"}, "INDEX.html", true},
+  };
+  ScratchDir dir;
+  write_file(dir.path / "INDEX",
+             index_bytes({{"S", 10000, 10000 + 20 * 2000, 20}, {"L", 10000, 10000 + 600000, 1}}));
+  write_file(dir.path / "S", sample_bytes(ramp(2000)));
+  write_file(dir.path / "L", sample_bytes(ramp(600000)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options = without_input();
+    options.args = c.args;
+    ASSERT_EQ(run_program(dir.path, options).status, 0);
+    const std::string whole = read_file(dir.path / c.file);
+    const std::vector<std::string> files = list_dir(dir.path);
+    bool succeeded = false;
+    int failures = 0;
+    for (std::uint64_t kib = 1024; !succeeded && kib <= 64 * 1024; kib += kib < 4096 ? 32 : 512) {
+      SCOPED_TRACE(std::to_string(kib) + " KiB");
+      write_file(dir.path / c.file, kOldTable);
+      options.address_space = kib << 10;
+      const RunResult result = run_program(dir.path, options);
+      succeeded = result.status == 0;
+      if (succeeded && c.whole_page) {
+        EXPECT_TRUE(folva_test::ends_with(read_file(dir.path / c.file), "</body>\n</html>\n"));
+      } else if (succeeded) {
+        EXPECT_TRUE(read_file(dir.path / c.file) == whole);
+      } else {
+        ++failures;
+        EXPECT_TRUE(result.status == 1 || result.status == 127) << result.status << result.err;
+        if (result.status == 1) {
+          EXPECT_EQ(folva_test::count_of(result.err, "Error: "), 1u) << result.err;
+        }
+        EXPECT_EQ(read_file(dir.path / c.file), kOldTable);
+      }
+      EXPECT_EQ(list_dir(dir.path), files);
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 0);
+  }
+}
+
 #ifdef FOLVA_CHMOD_FAULT
 // The new table takes the older one's permission bits where the file
 // system keeps any. One that keeps none (chmod answers ENOSYS, as FAT under

@@ -7,13 +7,38 @@
 #define FOLVA_UTIL_MEMORY_H_
 
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace folva {
+
+// The last defence, for the memory that no caller asks for without ending
+// the program (a name's string, a small vector): a reserve, set aside at
+// the start, is given back when such an allocation is refused, and
+// std::bad_alloc thrown, which the conversion of an entry turns into its
+// kNoMemory failure (convert_entry) and main into kNoMemoryToRun; those
+// call restore_memory_reserve. When the reserve is spent and cannot be had
+// again, the run ends at once with status 1: every temporary file is
+// removed (no older table is lost), and `sink` gets the entry's kNoMemory
+// sentence (the entry this thread converts, see ConvertingEntry; its name
+// shown as --list shows it when `printable_names`) or kNoMemoryToRun.
+// False when not even the reserve can be had: the caller ends the run.
+bool install_memory_guard(std::FILE* sink, const char* eol, bool printable_names);
+void restore_memory_reserve();
+
+// While it lives, the entry this thread converts, for the guard's message.
+struct ConvertingEntry {
+  explicit ConvertingEntry(const std::string& name);
+  ~ConvertingEntry();
+  ConvertingEntry(const ConvertingEntry&) = delete;
+  ConvertingEntry& operator=(const ConvertingEntry&) = delete;
+  const std::string* before;
+};
 
 // An array of `count` values, left uninitialised for plain types (only the
 // pages written to become resident); empty when the memory is refused or
@@ -32,6 +57,7 @@ bool resize_values(std::vector<T>* values, std::size_t count) {
   try {
     values->resize(count);
   } catch (const std::bad_alloc&) {
+    restore_memory_reserve();
     return false;
   } catch (const std::length_error&) {
     return false;
@@ -45,6 +71,7 @@ bool reserve_values(std::vector<T>* values, std::size_t count) {
   try {
     values->reserve(count);
   } catch (const std::bad_alloc&) {
+    restore_memory_reserve();
     return false;
   } catch (const std::length_error&) {
     return false;

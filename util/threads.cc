@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "util/memory.h"
 
 namespace folva {
 namespace {
@@ -37,6 +38,7 @@ unsigned start_threads(unsigned count, const std::function<void()>& work,
     } catch (const std::system_error&) {
       break;
     } catch (const std::bad_alloc&) {
+      restore_memory_reserve();
       break;
     }
   }
