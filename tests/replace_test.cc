@@ -418,7 +418,8 @@ TEST(Replace, RefusedThreadsLeaveTheWorkToTheOneThread) {
 // small entry, one long enough for threads, and the page: never an abort.
 // Each run writes the exact file, or ends with status 1 and an "Error: "
 // line (or, at the lowest limits, the system cannot even load the program:
-// status 127), and then the older file is kept and no temporary file left.
+// status 127, or the kernel ends its exec), and then the older file is
+// kept and no temporary file left.
 TEST(Replace, AddressSpaceLimitsNeverAbortAndKeepTheOlderFile) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer reserves far more address space than the limits";
   struct Case {
@@ -460,9 +461,18 @@ TEST(Replace, AddressSpaceLimitsNeverAbortAndKeepTheOlderFile) {
         EXPECT_TRUE(read_file(dir.path / c.file) == whole);
       } else {
         ++failures;
-        EXPECT_TRUE(result.status == 1 || result.status == 127) << result.status << result.err;
         if (result.status == 1) {
           EXPECT_EQ(folva_test::count_of(result.err, "Error: "), 1u) << result.err;
+        } else {
+          // The system could not start the program at all: the dynamic
+          // loader gives up (127) or the kernel ends the exec (SIGSEGV), as
+          // for any program, its shortest run too.
+          EXPECT_TRUE(result.status == 127 || result.status == 128 + SIGSEGV)
+              << result.status << result.err;
+          RunOptions version = without_input();
+          version.args = {"--version"};
+          version.address_space = options.address_space;
+          EXPECT_EQ(run_program(dir.path, version).status, result.status);
         }
         EXPECT_EQ(read_file(dir.path / c.file), kOldTable);
       }
