@@ -7,7 +7,6 @@ namespace folva {
 namespace {
 
 constexpr int kEntriesPerLine = 5;
-constexpr char kDialogueLineEnd[] = "\r\n";
 
 }  // namespace
 

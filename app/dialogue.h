@@ -12,6 +12,10 @@
 
 namespace folva {
 
+// How the dialogue, its messages and the closing prompt end their lines,
+// on every system.
+inline constexpr char kDialogueLineEnd[] = "\r\n";
+
 // Writes the banner, the total line and the listing of `names` (the raw
 // 8-byte name fields of entries 1, 2, ...), five entries to a line, with
 // `entries` as the total (the record count minus 1, -1 for a count of 0).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/dialogue.h"
 #include "platform/platform.h"
 #include "util/messages.h"
 
@@ -12,7 +13,7 @@ int exit_pause(int status) {
   if (!stdout_is_console()) return status;
   // A window that closes when the program ends would take its last
   // messages with it: keep it open until the user has read them.
-  const Messages console{stdout, "\r\n"};
+  const Messages console{stdout, kDialogueLineEnd};
   print_line(console, "");
   print_line(console, " ");
   print_sentence(console, Sentence::kPressEnter);

@@ -50,8 +50,8 @@ int run_command_line(const folva::CommandLine& line) {
   if (line.tree) return folva::run_tree(line, options);
   // The dialogue tells its failures on its own output.
   const bool dialogue = line.mode == folva::Mode::kDialogue;
-  const folva::Messages errors =
-      dialogue ? folva::Messages{stdout, "\r\n"} : folva::Messages{stderr, folva::kLineEnd};
+  const folva::Messages errors = dialogue ? folva::Messages{stdout, folva::kDialogueLineEnd}
+                                          : folva::Messages{stderr, folva::kLineEnd};
   folva::CataloguePlace place;
   if (!folva::catalogue_place(line, "", "", line.mode != folva::Mode::kList, errors, &place)) {
     return dialogue ? folva::exit_pause(1) : 1;
