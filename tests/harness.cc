@@ -204,7 +204,8 @@ RunResult run_program(const fs::path& dir, const RunOptions& options) {
                      options.out == Stream::kCaptured && options.err == Stream::kCaptured &&
                      options.terminal == Terminal::kNone && options.file_size_limit == kNoLimit &&
                      options.address_space == kNoLimit && !options.no_threads &&
-                     !options.one_core && !options.as_nobody && options.umask < 0;
+                     !options.one_core && !options.as_nobody && options.umask < 0 &&
+                     options.ignored_signals.empty();
   if (!plain) give_up("only arguments and standard input can be given on Windows");
   ScratchDir io;
   const std::string in = (io.path / "stdin").string();

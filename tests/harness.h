@@ -127,13 +127,20 @@ struct RunOptions {
   std::string out_path;  // for out == kPath
   Terminal terminal = Terminal::kNone;
 
+  // Limits and the user it runs as.
   std::uint64_t file_size_limit = kNoLimit;  // RLIMIT_FSIZE, as `ulimit -f` sets it
   std::uint64_t address_space = kNoLimit;    // RLIMIT_AS, as `ulimit -v` sets it
-  bool no_threads = false;                   // the system refuses every new thread (RLIMIT_NPROC 0)
-  bool one_core = false;                     // held to the first processor it may use (Linux)
-  bool as_nobody = false;  // root dropped (user and group 65534), so that permissions apply
-  int umask = -1;          // the file mode creation mask it starts with; -1: the test's
-  std::vector<int> ignored_signals;  // ignored when it starts, as nohup ignores SIGHUP (POSIX)
+  // The system refuses every new thread (RLIMIT_NPROC 0).
+  bool no_threads = false;
+  // Held to the first processor it may use (Linux).
+  bool one_core = false;
+  // Root dropped (user and group 65534), so that permissions apply.
+  bool as_nobody = false;
+  // The file mode creation mask it starts with; -1: the test's.
+  int umask = -1;
+  // Ignored when it starts, as nohup ignores SIGHUP (POSIX); the signals
+  // that interrupt a run are otherwise at their defaults.
+  std::vector<int> ignored_signals;
 
   // How long wait_program waits before it kills the program; 0: as long as
   // it takes.
