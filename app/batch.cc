@@ -13,6 +13,7 @@
 
 #include "app/named_entries.h"
 #include "app/places.h"
+#include "app/progress.h"
 #include "convert/abscissa.h"
 #include "convert/convert_entry.h"
 #include "convert/parallel_convert.h"
@@ -31,10 +32,12 @@ namespace {
 // thread: starting threads would cost more than it saves.
 constexpr std::size_t kLeastEntriesForThreads = 8;
 
-// Entries handed out ahead of the one to be told next, for each worker:
-// enough that no worker waits for the telling, few enough that only a few
-// catalogues are held at once.
-constexpr std::size_t kJobsAheadPerWorker = 4;
+// The entries handed out ahead of the one to be told next: those of up to
+// this many catalogues for each worker, so that the workers can each take
+// a catalogue of their own (new files in one directory wait for each other
+// in the file system), and at most this many entries for each worker.
+constexpr std::size_t kCataloguesAheadPerWorker = 2;
+constexpr std::size_t kJobsAheadPerWorker = 256;
 
 // How often the calling thread wakes to call the tick while it waits.
 constexpr std::chrono::milliseconds kTickInterval{100};
@@ -50,6 +53,7 @@ struct Job {
   std::shared_ptr<const SharedCatalogue> shared;  // null: a failure told in `messages`
   int number = 0;
   bool alone = false;  // converted by the calling thread, with nothing else running
+  bool started = false;
   bool finished = false;
   Failure failure = make_failure(FailureKind::kNone, "");
   std::vector<std::uint64_t> lines;  // of each table written, in the order of the formats
@@ -57,16 +61,70 @@ struct Job {
   std::string messages;              // the failure, or the catalogue's, in words
 };
 
+// The jobs of one catalogue in the window, by their numbers in the run:
+// [begin, end), of which those from `next` on are still to be taken.
+struct CatalogueSlot {
+  const SharedCatalogue* catalogue = nullptr;  // null: a failure told already
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;
+  unsigned workers = 0;  // taking its jobs now
+};
+
+constexpr std::size_t kNoJob = static_cast<std::size_t>(-1);
+
 // The jobs handed out and not yet told, in order: `window[0]` is job
-// number `told`, and `started` jobs from it on have been taken.
+// number `told` of the run. No job is taken after the first alone job
+// that has not been, which the calling thread converts once every job
+// before it is told.
 struct JobQueue {
   std::mutex mutex;
   std::condition_variable work_ready;
   std::condition_variable job_done;
   std::deque<Job> window;
-  std::size_t started = 0;  // counted from window[0]
+  std::deque<CatalogueSlot> slots;
+  std::size_t told = 0;
+  std::size_t first_alone = kNoJob;
   bool closing = false;
 };
+
+Job& job_at(JobQueue* queue, std::size_t number) { return queue->window[number - queue->told]; }
+
+// The first alone job not yet started from `from` on, or kNoJob.
+std::size_t next_alone(JobQueue* queue, std::size_t from) {
+  for (std::size_t n = from; n < queue->told + queue->window.size(); ++n) {
+    const Job& job = job_at(queue, n);
+    if (job.alone && !job.started) return n;
+  }
+  return kNoJob;
+}
+
+// The catalogue whose next job a worker takes: of those with a job to take
+// before the first alone one, the one that the fewest workers work on
+// (the earliest of them), so that the workers spread over the catalogues.
+CatalogueSlot* slot_to_take(JobQueue* queue) {
+  CatalogueSlot* best = nullptr;
+  for (CatalogueSlot& slot : queue->slots) {
+    if (slot.next == slot.end || slot.next >= queue->first_alone) continue;
+    if (slot.workers == 0) return &slot;
+    if (best == nullptr || slot.workers < best->workers) best = &slot;
+  }
+  return best;
+}
+
+// Adds a job to the window, in a slot of its catalogue's.
+void add_job(JobQueue* queue, Job job) {
+  const std::size_t number = queue->told + queue->window.size();
+  const bool same_catalogue = !queue->slots.empty() && job.shared != nullptr &&
+                              queue->slots.back().catalogue == job.shared.get();
+  if (!same_catalogue) queue->slots.push_back({job.shared.get(), number, number, number, 0});
+  CatalogueSlot& slot = queue->slots.back();
+  ++slot.end;
+  // A failure told already is no job to take.
+  if (job.finished) slot.next = slot.end;
+  if (job.alone && queue->first_alone == kNoJob) queue->first_alone = number;
+  queue->window.push_back(std::move(job));
+}
 
 // Writes the entry's tables in the order of the formats, stopping at the
 // first that fails, so that a failure of the entry is told once.
@@ -118,7 +176,8 @@ void run_job(const BatchOptions& options, bool count_bytes, Job* job) {
 // The lines of a finished entry, one for each table written; a script
 // watching the output learns of each table as it is finished.
 void report(const BatchOptions& options, const Job& job, BatchTally* tally) {
-  if (job.shared != nullptr && !options.quiet) {
+  if (job.shared != nullptr && !options.quiet && !job.lines.empty()) {
+    if (options.before_line) options.before_line(true);
     const Catalogue& catalogue = *job.shared->catalogue;
     const IndexEntry entry = catalogue_entry(catalogue, job.number);
     // The same words whatever the count, for the scripts that read them.
@@ -130,7 +189,10 @@ void report(const BatchOptions& options, const Job& job, BatchTally* tally) {
     }
     std::fflush(stdout);
   }
-  if (!job.messages.empty()) std::fputs(job.messages.c_str(), stderr);
+  if (!job.messages.empty()) {
+    if (options.before_line) options.before_line(false);
+    std::fputs(job.messages.c_str(), stderr);
+  }
   tally->bytes += job.bytes;
   if (job.shared == nullptr || !job.failure.ok()) {
     ++tally->failed;
@@ -202,27 +264,26 @@ bool next_job(const BatchOptions& options, JobSource* source, BatchTally* tally,
   return true;
 }
 
-// Whether a worker may take the next job: passes over failures told
-// already, and stops at a job that the calling thread converts alone.
-bool can_take(JobQueue* queue) {
-  while (queue->started < queue->window.size() && queue->window[queue->started].finished) {
-    ++queue->started;
-  }
-  return queue->started < queue->window.size() && !queue->window[queue->started].alone;
-}
-
 void work(JobQueue* queue, const BatchOptions& options, bool count_bytes) {
   std::unique_lock<std::mutex> lock(queue->mutex);
   for (;;) {
-    queue->work_ready.wait(lock, [&] { return can_take(queue) || queue->closing; });
-    if (!can_take(queue)) return;
+    CatalogueSlot* slot = nullptr;
+    queue->work_ready.wait(lock, [&] {
+      slot = slot_to_take(queue);
+      return slot != nullptr || queue->closing;
+    });
+    if (slot == nullptr) return;
     // A deque's elements stay where they are as others are added or the
-    // first is removed, so the job is worked on outside the lock.
-    Job& job = queue->window[queue->started++];
+    // first is removed, so the job is worked on outside the lock; its slot
+    // stays until the job is told.
+    Job& job = job_at(queue, slot->next++);
+    job.started = true;
+    ++slot->workers;
     lock.unlock();
     run_job(options, count_bytes, &job);
     lock.lock();
     job.finished = true;
+    --slot->workers;
     queue->job_done.notify_one();
   }
 }
@@ -239,30 +300,36 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
     start_threads(
         workers, [&] { work(&queue, options, count_bytes); }, &threads);
   }
-  const std::size_t capacity = kJobsAheadPerWorker * (threads.empty() ? 1 : threads.size());
+  const std::size_t helpers = threads.empty() ? 1 : threads.size();
+  const std::size_t most_catalogues = kCataloguesAheadPerWorker * helpers;
+  const std::size_t most_jobs = kJobsAheadPerWorker * helpers;
   std::unique_lock<std::mutex> lock(queue.mutex);
   for (;;) {
     bool added = false;
-    while (queue.window.size() < capacity) {
+    while (queue.window.size() < most_jobs && queue.slots.size() <= most_catalogues) {
       Job job;
       lock.unlock();
       const bool more = next_job(options, &source, tally, &job);
       lock.lock();
       if (!more) break;
-      queue.window.push_back(std::move(job));
+      add_job(&queue, std::move(job));
       added = true;
     }
     if (added) queue.work_ready.notify_all();
     if (queue.window.empty()) break;
     Job& front = queue.window.front();
-    if (!front.finished && queue.started == 0 && (front.alone || threads.empty())) {
+    if (!front.started && !front.finished && (front.alone || threads.empty())) {
       // Everything before it is told and nothing after it is taken: the
       // calling thread converts it, with the threads of its own it may use.
-      queue.started = 1;
+      front.started = true;
+      ++queue.slots.front().next;
       lock.unlock();
       run_job(options, count_bytes, &front);
       lock.lock();
       front.finished = true;
+      // The workers may go on past it now.
+      if (queue.first_alone == queue.told) queue.first_alone = next_alone(&queue, queue.told + 1);
+      queue.work_ready.notify_all();
     }
     while (!front.finished) {
       queue.job_done.wait_for(lock, kTickInterval);
@@ -277,9 +344,8 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
     if (options.tick) options.tick(*tally);
     lock.lock();
     queue.window.pop_front();
-    if (queue.started > 0) --queue.started;
-    // The next may be a job the workers waited for, or an alone one.
-    queue.work_ready.notify_all();
+    ++queue.told;
+    if (queue.told == queue.slots.front().end) queue.slots.pop_front();
   }
   queue.closing = true;
   lock.unlock();
@@ -304,7 +370,14 @@ int convert_entries(const std::vector<EntryRange>& ranges, const CataloguePlace&
     return true;
   };
   BatchTally tally;
-  convert_catalogues(next, count < kLeastEntriesForThreads ? 0 : worker_threads(), options, &tally);
+  ProgressTotals totals;
+  totals.catalogues = 1;
+  totals.entries = count;
+  totals.known = true;
+  Progress progress = begin_progress(stderr_is_console(), &totals);
+  convert_catalogues(next, count < kLeastEntriesForThreads ? 0 : worker_threads(),
+                     with_progress(options, &progress, nullptr), &tally);
+  clear_progress(&progress);
   if (count > 1) {
     print_sentence({stdout, kLineEnd}, Sentence::kConversionCount,
                    {std::to_string(tally.converted), std::to_string(tally.failed)});

@@ -32,6 +32,10 @@ struct BatchOptions {
   // second while tables are being written) and after each entry is told,
   // with the table bytes written so far; may be empty.
   std::function<void(const BatchTally&)> tick;
+  // Called before a line is printed, on standard output (true) or on
+  // standard error (false), so that a status line can make room; may be
+  // empty.
+  std::function<void(bool)> before_line;
 };
 
 // One catalogue for the conversion: read, with the entries to convert in

@@ -1,12 +1,16 @@
 #include "app/tree_mode.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/list_mode.h"
 #include "app/page_mode.h"
 #include "app/places.h"
+#include "app/progress.h"
 #include "app/tree_walk.h"
 #include "platform/platform.h"
 #include "util/messages.h"
@@ -54,6 +58,29 @@ bool next_catalogue(const CommandLine& line, TreeWalk* walk, CatalogueWork* work
   }
 }
 
+// Counts the catalogues of the tree in the shard and their entries into
+// *totals, until the walk ends (then they are known) or *stop is set.
+void count_tree(const CommandLine& line, const std::atomic<bool>* stop, ProgressTotals* totals) {
+  TreeWalk walk = begin_tree_walk(line.roots);
+  while (!stop->load()) {
+    const TreeStep step = next_in_tree(&walk);
+    if (step.kind == TreeStep::kEnd) {
+      totals->known = true;
+      return;
+    }
+    if (step.kind != TreeStep::kCatalogue) continue;
+    if (line.shards != 0 && !in_shard(step.relative, line.shard, line.shards)) continue;
+    Catalogue catalogue;
+    catalogue.place.directory = step.path;
+    ++totals->catalogues;
+    if (read_catalogue(&catalogue).ok() && catalogue.entries > 0) {
+      totals->entries += static_cast<unsigned long>(catalogue.entries);
+    } else {
+      ++totals->entries;  // told as one failure
+    }
+  }
+}
+
 // --list and --html, one catalogue after the other.
 int show_tree(const CommandLine& line, TreeWalk* walk) {
   unsigned long catalogues = 0;
@@ -98,8 +125,21 @@ int run_tree(const CommandLine& line, const BatchOptions& options) {
   TreeWalk walk = begin_tree_walk(line.roots);
   if (line.mode == Mode::kList || line.mode == Mode::kHtml) return show_tree(line, &walk);
   BatchTally tally;
+  ProgressTotals totals;
+  Progress progress = begin_progress(stderr_is_console(), &totals);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> counter;
+  // The totals are counted only once the status line shows, by a walk of
+  // its own beside the conversion.
+  const auto count = [&] {
+    start_threads(
+        1, [&] { count_tree(line, &stop, &totals); }, &counter);
+  };
   convert_catalogues([&](CatalogueWork* work) { return next_catalogue(line, &walk, work); },
-                     worker_threads(), options, &tally);
+                     core_threads(), with_progress(options, &progress, count), &tally);
+  stop = true;
+  join_threads(&counter);
+  clear_progress(&progress);
   print_sentence({stdout, kLineEnd}, Sentence::kTreeCount,
                  {std::to_string(tally.catalogues), std::to_string(tally.converted),
                   std::to_string(tally.failed)});

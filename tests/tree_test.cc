@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -315,5 +316,64 @@ TEST(Tree, UsageErrorsWriteNothing) {
     EXPECT_EQ(list_dir(dir.path), std::vector<std::string>{"root"});
   }
 }
+
+#if defined(FOLVA_SLOW_LINK)
+// On a terminal, a run that goes on for more than half a second shows a
+// status line on standard error and erases it at the end; with standard
+// error redirected, not one byte of it.
+TEST(Tree, ProgressOnATerminalOnly) {
+  ScratchDir dir;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 30; ++i) names.push_back("E" + std::to_string(i));
+  for (const char* catalogue : {"a", "b", "c", "d"})
+    write_catalogue(dir.path / "root" / catalogue, names);
+  const std::string expected_out = "4 catalogues, 120 converted, 0 failed\n";
+  folva_test::RunOptions options;
+  options.args = {"-q", "--tree", "root"};
+  options.env = {{"LD_PRELOAD", FOLVA_SLOW_LINK}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  options.err = folva_test::Stream::kTerminal;
+  options.terminal = folva_test::Terminal::kNotControlling;
+  options.deadline = std::chrono::seconds(60);
+  folva_test::RunningProgram program;
+  ASSERT_TRUE(folva_test::start_program(dir.path, options, &program));
+  ASSERT_EQ(fcntl(program.terminal, F_SETFL, fcntl(program.terminal, F_GETFL) | O_NONBLOCK), 0);
+  std::string terminal;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(program.terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      terminal.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (folva_test::program_ended(&program)) break;
+    usleep(10000);
+  }
+  const RunResult result = folva_test::wait_program(&program);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, expected_out);
+  // Drawn from the line's start, counting the tables of the totals, then
+  // covered with spaces and left at the line's start.
+  EXPECT_NE(terminal.find("\rfolva: "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("/4 catalogues, "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("/120 tables, "), std::string::npos) << terminal;
+  const std::size_t last = terminal.rfind("\rfolva: ");
+  ASSERT_NE(last, std::string::npos);
+  const std::size_t erased = terminal.find('\r', last + 1);
+  ASSERT_NE(erased, std::string::npos) << terminal;
+  EXPECT_EQ(terminal.substr(erased).find_first_not_of("\r "), std::string::npos) << terminal;
+
+  options.err = folva_test::Stream::kCaptured;
+  options.terminal = folva_test::Terminal::kNone;
+  std::vector<fs::path> tables;
+  for (const auto& item : fs::recursive_directory_iterator(dir.path / "root")) {
+    if (item.path().extension() == ".txt") tables.push_back(item.path());
+  }
+  for (const fs::path& table : tables) fs::remove(table);
+  const RunResult redirected = folva_test::run_program(dir.path, options);
+  EXPECT_EQ(redirected.status, 0);
+  EXPECT_EQ(redirected.out, expected_out);
+  EXPECT_EQ(redirected.err, "");
+}
+#endif
 
 }  // namespace

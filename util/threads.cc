@@ -23,6 +23,11 @@ unsigned worker_threads() {
   return cores < kMostWorkers ? cores : kMostWorkers;
 }
 
+unsigned core_threads() {
+  const unsigned reported = usable_cores();
+  return reported != 0 ? reported : kAssumedCores;
+}
+
 unsigned start_threads(unsigned count, const std::function<void()>& work,
                        std::vector<std::thread>* threads) {
   unsigned started = 0;

@@ -16,6 +16,12 @@ namespace folva {
 // at most eight.
 unsigned worker_threads();
 
+// How many worker threads a pool that shares many catalogues should have:
+// one for each core this process may run on (two where the system does
+// not say). Catalogues in directories of their own do not wait for each
+// other's directory updates, so the cap of worker_threads() does not hold.
+unsigned core_threads();
+
 // Starts up to `count` threads, each running work(), and appends them to
 // `threads`; stops at the first the system refuses. Returns how many
 // started.
