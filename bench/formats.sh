@@ -77,7 +77,10 @@ check() {
 formats="xy xye csv classic"
 for r in $(seq "$runs"); do
   echo "round $r of $runs ..." >&2
-  for f in $formats; do
+  # Each round starts with another format, so that none always runs first.
+  read -r -a list <<<"$formats"
+  for i in "${!list[@]}"; do
+    f=${list[(i + r - 1) % ${#list[@]}]}
     table=S20M.${f/classic/txt}
     timed "$f" "$table" "$folva" --format "$f" 1
     timed "cp-$f" "copy.$f" cp --reflink=never "$table" "copy.$f"
