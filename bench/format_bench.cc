@@ -1,6 +1,7 @@
 // The line formatter alone, in nanoseconds per line, against snprintf with
 // the same format, on runs of abscissas in steps of 0.001 of three sizes;
-// and the line count's pre-pass over the same kind of range.
+// the xy, xye and csv lines on the same runs; and the line count's
+// pre-pass over the same kind of range.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "convert/convert_scan.h"
 #include "convert/line_format.h"
 #include "convert/samples.h"
+#include "convert/table_format.h"
 
 namespace {
 
@@ -101,6 +103,30 @@ void BM_Snprintf(benchmark::State& state, Sequence sequence) {
   set_counters(state);
 }
 
+// The exact formats' lines, as the conversion writes them (the abscissa
+// start + k*step from the thousandths).
+void BM_FormatTableLines(benchmark::State& state, Sequence sequence, folva::TableFormat format) {
+  const std::vector<Line> lines = lines_from(sequence.start, kStep, sequence.sample_bits);
+  std::vector<unsigned char> samples;
+  for (const Line& line : lines) {
+    samples.push_back(static_cast<unsigned char>(line.sample & 0xff));
+    samples.push_back(static_cast<unsigned char>(line.sample >> 8));
+  }
+  folva::IndexEntry entry;
+  entry.start = sequence.start;
+  entry.step = kStep;
+  entry.start_thousandths = static_cast<std::uint32_t>(sequence.start * 1000);
+  entry.step_thousandths = 1;
+  std::vector<char> buffer(kLines * folva::table_line_room(format));
+  for (auto _ : state) {
+    folva::LinePosition at = folva::first_line_position(entry);
+    char* p = folva::format_table_lines(buffer.data(), format, entry, &at, samples.data(), kLines);
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  set_counters(state);
+}
+
 void BM_CountLines(benchmark::State& state) {
   const folva::IndexEntry entry{"N", 10.0, 10.0 + kStep * kLines, kStep};
   for (auto _ : state) {
@@ -122,6 +148,10 @@ BENCHMARK_CAPTURE(BM_FormatLine, widest, kWidest);
 BENCHMARK_CAPTURE(BM_Snprintf, small, kSmall);
 BENCHMARK_CAPTURE(BM_Snprintf, thousands, kThousands);
 BENCHMARK_CAPTURE(BM_Snprintf, widest, kWidest);
+BENCHMARK_CAPTURE(BM_FormatTableLines, xy_small, kSmall, folva::TableFormat::kXy);
+BENCHMARK_CAPTURE(BM_FormatTableLines, xy_widest, kWidest, folva::TableFormat::kXy);
+BENCHMARK_CAPTURE(BM_FormatTableLines, xye_small, kSmall, folva::TableFormat::kXye);
+BENCHMARK_CAPTURE(BM_FormatTableLines, csv_small, kSmall, folva::TableFormat::kCsv);
 BENCHMARK(BM_CountLines);
 
 BENCHMARK_MAIN();
