@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "tests/page_check.h"
 #include "tests/xml_check.h"
 #include "util/messages.h"
+#include "util/ordered_workers.h"
 #include "view/plot.h"
 #include "view/svg.h"
 
@@ -740,6 +742,66 @@ void write_fixture(const std::filesystem::path& dir) {
   peak[6789] = 60000;
   write_file(dir / "PEAK", sample_bytes(peak));
 }
+
+// The jobs run on the workers, their results are taken in order, and no
+// job starts before the result `window` places before it was taken, for
+// windows of one and more, more jobs than workers and the other way round.
+TEST(OrderedWorkers, ResultsInOrderWithinTheWindow) {
+  struct Case {
+    std::size_t count;
+    unsigned workers;
+    std::size_t window;
+  };
+  for (const Case& c : {Case{200, 8, 1}, Case{200, 8, 5}, Case{3, 8, 64}, Case{50, 1, 2}}) {
+    std::atomic<std::size_t> taken{0};
+    std::atomic<bool> too_early{false};
+    std::vector<std::size_t> slots(c.window);
+    std::vector<std::size_t> order;
+    folva::run_in_order(
+        c.count, c.workers, c.window,
+        [&](std::size_t i) {
+          if (i >= taken.load() + c.window) too_early = true;
+          slots[i % c.window] = i * i;
+        },
+        [&](std::size_t i) {
+          order.push_back(slots[i % c.window]);
+          taken = i + 1;
+        });
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < c.count; ++i) expected.push_back(i * i);
+    EXPECT_EQ(order, expected) << c.count << " jobs, window " << c.window;
+    EXPECT_FALSE(too_early) << c.count << " jobs, window " << c.window;
+  }
+}
+
+#ifdef __linux__
+// The page made on the workers is the page made on one thread, byte for
+// byte, with entries plotted, missing, short and empty side by side.
+TEST(PageMode, TheSameBytesOnOneCoreAndOnAll) {
+  folva_test::ScratchDir dir;
+  std::vector<folva_test::StoredEntry> entries;
+  for (unsigned k = 0; k < 40; ++k) {
+    const std::string name = "S" + std::to_string(k);
+    entries.push_back({name, 10000, 10000 + 20u * (100u + 37u * k), 20});
+    if (k % 7 == 3) continue;  // missing
+    const std::size_t samples = k % 11 == 5 ? 50 : 100 + 37 * std::size_t{k};
+    folva_test::write_file(dir.path / name, folva_test::sample_bytes(folva_test::ramp(samples)));
+  }
+  entries.push_back({"EMPTY", 10000, 10000, 20});
+  folva_test::write_file(dir.path / "INDEX", folva_test::index_bytes(entries));
+  std::string pages[2];
+  for (const bool one_core : {false, true}) {
+    folva_test::RunOptions options;
+    options.args = {"--html"};
+    options.one_core = one_core;
+    const folva_test::RunResult result = folva_test::run_program(dir.path, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    pages[one_core] = folva_test::read_file(dir.path / "INDEX.html");
+  }
+  EXPECT_GT(pages[0].size(), 40000u);
+  EXPECT_TRUE(pages[0] == pages[1]);
+}
+#endif
 
 TEST(PageMode, EveryEntryWithItsPlotOrItsReason) {
   folva_test::ScratchDir dir;

@@ -1,13 +1,17 @@
 #include "view/page.h"
 
 #include <charconv>
+#include <functional>
 #include <vector>
 
 #include "convert/entry_check.h"
 #include "convert/line_format.h"
 #include "platform/platform.h"
+#include "util/memory.h"
+#include "util/ordered_workers.h"
 #include "util/scoped_file.h"
 #include "util/text.h"
+#include "util/threads.h"
 #include "view/svg.h"
 
 namespace folva {
@@ -397,17 +401,50 @@ bool page_flush(PageWriter* page) {
   return !page->failed;
 }
 
+namespace {
+
+// Fewer entries than this are read and drawn on the calling thread:
+// starting threads would cost more than it saves.
+constexpr std::size_t kLeastEntriesForThreads = 8;
+
+// Texts made on each worker wait for their turn, at most this many a
+// worker, so that the memory stays that of a few sections.
+constexpr std::size_t kTextsPerWorker = 4;
+
+unsigned page_workers(std::size_t entries) {
+  return entries < kLeastEntriesForThreads ? 1 : worker_threads();
+}
+
+// Puts text(0), text(1), ... text(count - 1) on the page in that order,
+// each made on the workers where there are entries enough.
+void put_in_order(PageWriter* page, std::size_t count,
+                  const std::function<std::string(std::size_t)>& text) {
+  const unsigned workers = page_workers(count);
+  const std::size_t window = kTextsPerWorker * workers;
+  std::vector<std::string> made;
+  if (workers < 2 || !resize_values(&made, window)) {
+    for (std::size_t i = 0; i < count && !page->failed; ++i) page_put(page, text(i));
+    return;
+  }
+  run_in_order(
+      count, workers, window, [&](std::size_t i) { made[i % window] = text(i); },
+      [&](std::size_t i) {
+        page_put(page, made[i % window]);
+        std::string().swap(made[i % window]);
+      });
+}
+
+}  // namespace
+
 bool write_page_text(PageWriter* page, const std::string& directory_name, long catalogue_entries,
                      const std::vector<PageEntry>& entries,
                      const std::vector<const Decimation*>& plots) {
   page_put(page, page_head(directory_name, entries, plots, catalogue_entries));
-  for (std::size_t i = 0; i < entries.size() && !page->failed; ++i) {
-    page_put(page, page_thumbnail(entries[i], plots[i]));
-  }
+  put_in_order(page, entries.size(),
+               [&](std::size_t i) { return page_thumbnail(entries[i], plots[i]); });
   page_put(page, page_middle());
-  for (std::size_t i = 0; i < entries.size() && !page->failed; ++i) {
-    page_put(page, page_section(entries[i], plots[i]));
-  }
+  put_in_order(page, entries.size(),
+               [&](std::size_t i) { return page_section(entries[i], plots[i]); });
   page_put(page, page_tail());
   return page_flush(page);
 }
@@ -499,14 +536,17 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   std::vector<Decimation> plots(shown->size());
   std::vector<const Decimation*> drawn(shown->size(), nullptr);
   std::size_t plotted = 0;
-  for (std::size_t i = 0; i < shown->size(); ++i) {
-    const int number = (*shown)[i];
-    if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], catalogue.place,
-                       number, formats, &plots[i], &entries[i])) {
-      drawn[i] = &plots[i];
-      ++plotted;
-    }
-  }
+  // Each entry into its own place, on the workers where there are enough.
+  run_in_order(
+      shown->size(), page_workers(shown->size()), shown->size(),
+      [&](std::size_t i) {
+        const int number = (*shown)[i];
+        if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], catalogue.place,
+                           number, formats, &plots[i], &entries[i])) {
+          drawn[i] = &plots[i];
+        }
+      },
+      [&](std::size_t i) { plotted += drawn[i] != nullptr; });
   PageWriter page;
   page.sink = {write_to_output, &file};
   // The page's bytes were all taken, then it was put in place.
