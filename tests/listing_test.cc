@@ -133,8 +133,10 @@ TEST(ListMode, StreamedInPiecesLinesUp) {
   std::vector<folva::ListingRow> rows;
   for (int k = 1; k <= 3000; ++k) {
     const bool last = k == 3000;
-    // Shown as \x01\x02LAST, wider than the column's usual width.
-    const std::string name = last ? std::string("\x01\x02LAST") : "E" + std::to_string(k);
+    // Shown as \xe9\xe9LAST, wider than the column's usual width (bytes
+    // outside ASCII, which Windows takes in a name as well, so that the file
+    // is missing there too, not a name it refuses).
+    const std::string name = last ? std::string("\xe9\xe9LAST") : "E" + std::to_string(k);
     entries.push_back({name, 10000, 12000, 20});
     rows.push_back({k, name, 10000, 12000, 20, 100, "missing"});
   }
