@@ -32,7 +32,8 @@ void print_listing(std::FILE* out, long entries, const std::vector<std::string>&
 }
 
 int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* number) {
-  const Messages messages{out, kDialogueLineEnd};
+  Messages messages{out, kDialogueLineEnd};
+  messages.raw_names = true;
   const Failure read = read_catalogue(catalogue);
   if (!read.ok()) {
     print_failure(messages, read);
@@ -71,7 +72,8 @@ int run(std::FILE* in, std::FILE* out, const CataloguePlace& place) {
   catalogue.place = place;
   int number = 0;
   if (select_entry(in, out, &catalogue, &number) != 0) return 1;
-  const Messages messages{out, kDialogueLineEnd};
+  Messages messages{out, kDialogueLineEnd};
+  messages.raw_names = true;
   std::uint64_t lines = 0;
   const Failure converted = convert_entry(catalogue, number, TableChoice{}, &messages, &lines);
   if (!converted.ok()) {

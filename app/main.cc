@@ -39,9 +39,9 @@ int run_command_line(const folva::CommandLine& line) {
   }
   int error_code = 0;
   if (!line.directory.empty() && !folva::change_directory(line.directory, &error_code)) {
-    folva::print_failure({stderr, folva::kLineEnd},
-                         folva::make_failure(folva::FailureKind::kChangeDirectory,
-                                             folva::printable_name(line.directory), error_code));
+    folva::print_failure(
+        {stderr, folva::kLineEnd},
+        folva::make_failure(folva::FailureKind::kChangeDirectory, line.directory, error_code));
     return 1;
   }
   folva::BatchOptions options;

@@ -33,8 +33,7 @@ bool catalogue_place(const CommandLine& line, const std::string& directory,
   if (!make_directories(place->output_directory, &error_code)) {
     const std::string shown = printable_name(place->shown);
     print_failure(place_messages(errors, *place, shown),
-                  make_failure(FailureKind::kCreateDirectory, printable_name(place->shown_output),
-                               error_code));
+                  make_failure(FailureKind::kCreateDirectory, place->shown_output, error_code));
     return false;
   }
   // The catalogue's own directory given as the output directory keeps the

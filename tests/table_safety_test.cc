@@ -202,4 +202,45 @@ TEST(TableSafety, TemporaryFilesOfDeadRunsGoWithTheNextRun) {
   }
 }
 
+#ifndef _WIN32
+// Names with control bytes: the command-line modes show every name in a
+// message as --list shows it (\xHH), so that a carriage return or an
+// escape sequence never reaches the terminal and a line feed never splits
+// a message; the dialogue prints the name's bytes as they are.
+TEST(TableSafety, HostileNamesInMessages) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::uint32_t samples;  // in the data file; 0: no data file
+    std::string shown;      // the name as the modes show it
+    std::string sentence;   // the message with "%s" for the name
+  };
+  const Case cases[] = {
+      {"carriage return and erase line", "\r\x1b[2K", 0, "\\x0d\\x1b[2K",
+       "Error: Could not open the file '%s'"},
+      {"a line feed", "ok\nA.txt", 0, "ok\\x0aA.txt", "Error: Could not open the file '%s'"},
+      {"a backslash and a byte above ASCII", "a\\\xe9", 3, "a\\x5c\\xe9",
+       "Error: The file '%s' holds 3 samples, fewer than the 5 needed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index_bytes({{c.name, 10000, 10100, 20}}));
+    if (c.samples > 0) write_file(dir.path / c.name, sample_bytes(ramp(c.samples)));
+    const std::size_t at = c.sentence.find("%s");
+    const auto message = [&](const std::string& name) {
+      return std::string(c.sentence).replace(at, 2, name);
+    };
+    for (const char* mode : {"1", "--all"}) {
+      const auto result = run_with_args(dir.path, {mode});
+      EXPECT_EQ(result.status, 1) << mode;
+      EXPECT_EQ(result.err, message(c.shown) + kEol) << mode;
+    }
+    const auto dialogue = folva_test::run_program(dir.path, "1\n");
+    EXPECT_EQ(dialogue.status, 1);
+    EXPECT_TRUE(folva_test::ends_with(dialogue.out, message(c.name) + "\r\n")) << dialogue.out;
+  }
+}
+#endif
+
 }  // namespace

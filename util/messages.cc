@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "util/text.h"
 
 namespace folva {
 namespace {
@@ -40,7 +41,15 @@ void print_sentence(const Messages& messages, Sentence sentence,
 }
 
 void print_failure(const Messages& messages, const Failure& failure) {
-  std::string text = failure_text(failure);
+  std::string text;
+  if (messages.raw_names) {
+    text = failure_text(failure);
+  } else {
+    Failure shown = failure;
+    shown.file = printable_name(failure.file);
+    shown.other_file = printable_name(failure.other_file);
+    text = failure_text(shown);
+  }
   if (messages.place != nullptr) {
     // Every failure's sentence begins with this word and a space.
     static const char kError[] = "Error:";

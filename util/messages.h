@@ -24,6 +24,10 @@ struct Messages {
   // in the working directory: a failure's sentence then names it after
   // "Error: " and ends with the system's reason, when there is one.
   const char* place = nullptr;
+  // The dialogue's: the names in a failure's sentence printed as they are.
+  // Elsewhere (the command-line modes) each is shown as --list shows it
+  // (printable_name), so that no byte of a name moves the terminal.
+  bool raw_names = false;
 };
 
 // Prints one message, "printf" style, followed by the line end.
