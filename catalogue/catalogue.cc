@@ -127,17 +127,15 @@ void gather_catalogue_files(const Catalogue& catalogue, CatalogueFiles* files) {
   std::sort(files->ids.begin(), files->ids.end());
 }
 
-// Whether the directory entry `name` is one of the catalogue's files.
-bool is_catalogue_file_by_identity(const Catalogue& catalogue, const std::string& name) {
+}  // namespace
+
+bool is_catalogue_file_at(const Catalogue& catalogue, const std::string& path) {
   FileId id;
-  const std::string path = path_in(catalogue.place.directory, name);
   if (catalogue.files == nullptr || !file_identity(path.c_str(), false, &id)) return false;
   CatalogueFiles* files = catalogue.files.get();
   std::call_once(files->gathered, [&] { gather_catalogue_files(catalogue, files); });
   return std::binary_search(files->ids.begin(), files->ids.end(), id);
 }
-
-}  // namespace
 
 bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
   const std::string key = file_name_key(name);
@@ -154,7 +152,7 @@ bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
       return true;
     }
   }
-  return is_catalogue_file_by_identity(catalogue, name);
+  return is_catalogue_file_at(catalogue, path_in(catalogue.place.directory, name));
 }
 
 IndexEntry catalogue_entry(const Catalogue& catalogue, int number) {

@@ -73,6 +73,12 @@ std::string path_in(const std::string& directory, const std::string& name);
 // that is a link to `name`.
 bool is_catalogue_file(const Catalogue& catalogue, const std::string& name);
 
+// The rule by identity alone, for the directory entry `path` (as given, not
+// in the catalogue's directory): true when it is INDEX or a data file, links
+// followed. A table written to an output directory gets this check, since
+// a link there may lead back to the catalogue's files.
+bool is_catalogue_file_at(const Catalogue& catalogue, const std::string& path);
+
 // `name` with its ASCII letters in upper case: two names with equal folded
 // forms may be one file, where a directory ignores case.
 std::string folded_name(const std::string& name);

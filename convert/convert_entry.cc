@@ -36,7 +36,9 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
   }
   const std::string text_name = data_name + table_extension(table.format);
   const CataloguePlace& place = catalogue.place;
-  if (place.writes_beside && is_catalogue_file(catalogue, text_name)) {
+  if (place.writes_beside
+          ? is_catalogue_file(catalogue, text_name)
+          : is_catalogue_file_at(catalogue, join_path(place.output_directory, text_name))) {
     Failure listed = make_failure(FailureKind::kListedInCatalogue, text_name);
     listed.other_file = kIndexFileName;
     return listed;

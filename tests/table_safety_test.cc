@@ -203,6 +203,34 @@ TEST(TableSafety, TemporaryFilesOfDeadRunsGoWithTheNextRun) {
 }
 
 #ifndef _WIN32
+// Written to an output directory, a table is still refused when it is a
+// catalogue's file by identity: another entry's data a symbolic link to
+// the table there, or the table there a hard link to INDEX.
+TEST(TableSafety, ATableInAnOutputDirectoryThatIsACatalogueFileIsRefused) {
+  for (const bool hard_link_to_index : {false, true}) {
+    SCOPED_TRACE(hard_link_to_index ? "a hard link to INDEX" : "a data name linked to the table");
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index_bytes({{"A", 10000, 10100, 20}, {"B", 10000, 10100, 20}}));
+    write_file(dir.path / "A", sample_bytes(ramp(5)));
+    fs::create_directory(dir.path / "out");
+    if (hard_link_to_index) {
+      write_file(dir.path / "B", sample_bytes(ramp(5)));
+      fs::create_hard_link(dir.path / "INDEX", dir.path / "out" / "A.txt");
+    } else {
+      write_file(dir.path / "out" / "A.txt", sample_bytes(ramp(7)));
+      fs::create_symlink("out/A.txt", dir.path / "B");
+    }
+    const std::string before = read_file(dir.path / "out" / "A.txt");
+    const auto result = run_with_args(dir.path, {"-o", "out", "1"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(folva_test::ends_with(
+        result.err, "Error: The file 'A.txt' is listed in 'INDEX' and is not overwritten\n"))
+        << result.err;
+    EXPECT_EQ(read_file(dir.path / "out" / "A.txt"), before);
+    EXPECT_EQ(list_dir(dir.path / "out"), std::vector<std::string>{"A.txt"});
+  }
+}
+
 // Names with control bytes: the command-line modes show every name in a
 // message as --list shows it (\xHH), so that a carriage return or an
 // escape sequence never reaches the terminal and a line feed never splits
