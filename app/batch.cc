@@ -372,7 +372,7 @@ int convert_entries(const std::vector<EntryRange>& ranges, const CataloguePlace&
   BatchTally tally;
   ProgressTotals totals;
   totals.catalogues = 1;
-  totals.entries = count;
+  totals.entries = static_cast<unsigned long>(count);  // a catalogue lists at most 65534
   totals.known = true;
   Progress progress = begin_progress(stderr_is_console(), &totals);
   convert_catalogues(next, count < kLeastEntriesForThreads ? 0 : worker_threads(),
