@@ -276,7 +276,8 @@ void work(JobQueue* queue, const BatchOptions& options, bool count_bytes) {
     // A deque's elements stay where they are as others are added or the
     // first is removed, so the job is worked on outside the lock; its slot
     // stays until the job is told.
-    Job& job = job_at(queue, slot->next++);
+    const std::size_t number = slot->next++;
+    Job& job = job_at(queue, number);
     job.started = true;
     ++slot->workers;
     lock.unlock();
@@ -284,7 +285,8 @@ void work(JobQueue* queue, const BatchOptions& options, bool count_bytes) {
     lock.lock();
     job.finished = true;
     --slot->workers;
-    queue->job_done.notify_one();
+    // Only the job to be told next is waited for.
+    if (number == queue->told) queue->job_done.notify_one();
   }
 }
 
@@ -305,7 +307,7 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
   const std::size_t most_jobs = kJobsAheadPerWorker * helpers;
   std::unique_lock<std::mutex> lock(queue.mutex);
   for (;;) {
-    bool added = false;
+    std::size_t added = 0;
     while (queue.window.size() < most_jobs && queue.slots.size() <= most_catalogues) {
       Job job;
       lock.unlock();
@@ -313,9 +315,14 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
       lock.lock();
       if (!more) break;
       add_job(&queue, std::move(job));
-      added = true;
+      ++added;
     }
-    if (added) queue.work_ready.notify_all();
+    // A worker for each job added, at most all of them.
+    if (added >= threads.size()) {
+      queue.work_ready.notify_all();
+    } else {
+      for (std::size_t i = 0; i < added; ++i) queue.work_ready.notify_one();
+    }
     if (queue.window.empty()) break;
     Job& front = queue.window.front();
     if (!front.started && !front.finished && (front.alone || threads.empty())) {
@@ -346,6 +353,8 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
     queue.window.pop_front();
     ++queue.told;
     if (queue.told == queue.slots.front().end) queue.slots.pop_front();
+    // The workers wait for nothing the telling frees but room for jobs,
+    // which the next turn adds; an alone job is this thread's.
   }
   queue.closing = true;
   lock.unlock();

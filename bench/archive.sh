@@ -63,7 +63,8 @@ xargs_run() {
 execdir_run() {
   find archive -name INDEX -execdir "$folva" --all \; >/dev/null || fail "find -execdir failed"
 }
-pinned() { taskset -c 0,1 "$@"; }
+pinned_tree() { taskset -c 0,1 "$folva" --tree archive >tree.log 2>&1 || fail "folva --tree on two cores: $(tail -n 1 tree.log)"; }
+pinned_execdir() { taskset -c 0,1 find archive -name INDEX -execdir "$folva" --all \; >/dev/null || fail "find -execdir on two cores failed"; }
 writer_run() { "$writer" reference archive "$cores" >>writer.time || fail "the writer failed"; }
 
 "$generator" archive >/dev/null || fail "the archive generator failed"
@@ -103,11 +104,11 @@ for r in $(seq "$runs"); do
   echo "two-core round $r of $runs ..." >&2
   remove_tables
   sync
-  elapsed pinned "$folva" --tree archive >>tree2.time 2>/dev/null
+  elapsed pinned_tree >>tree2.time
   check_tables "folva --tree on two cores"
   remove_tables
   sync
-  elapsed pinned find archive -name INDEX -execdir "$folva" --all \; >>execdir2.time 2>/dev/null
+  elapsed pinned_execdir >>execdir2.time
   check_tables "find -execdir"
 done
 
