@@ -277,7 +277,7 @@ std::string relative_link(const std::string& name) {
 }
 
 std::string page_head(const std::string& directory_name, const std::vector<PageEntry>& entries,
-                      const std::vector<const Decimation*>& plots, long catalogue_entries) {
+                      const std::vector<char>& drawn, long catalogue_entries) {
   const std::string name = escape_text(directory_name);
   // A record count of 0 says -1 entries; the page shows none.
   const long total = catalogue_entries > 0 ? catalogue_entries : 0;
@@ -292,7 +292,7 @@ std::string page_head(const std::string& directory_name, const std::vector<PageE
   std::size_t failures = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const PageEntry& entry = entries[i];
-    if (plots[i] != nullptr) {
+    if (drawn[i] != 0) {
       ++plotted;
     } else if (!entry.message.empty()) {
       failed += failures == 0 ? ": " : ", ";
@@ -436,17 +436,41 @@ void put_in_order(PageWriter* page, std::size_t count,
 
 }  // namespace
 
+bool write_drawn_page(PageWriter* page, const std::string& directory_name, long catalogue_entries,
+                      const std::vector<PageEntry>& entries, const std::vector<char>& drawn,
+                      const PageDraw& draw) {
+  // One entry's text with its plot made again where it has one: the plot
+  // lives only while its text is made.
+  const auto with_plot = [&](std::size_t i, auto make) {
+    if (drawn[i] == 0) return make(entries[i], static_cast<const Decimation*>(nullptr));
+    PageEntry entry = entries[i];
+    Decimation plot;
+    const bool ok = draw(i, &entry, &plot);
+    return make(entry, ok ? &plot : nullptr);
+  };
+  page_put(page, page_head(directory_name, entries, drawn, catalogue_entries));
+  put_in_order(page, entries.size(), [&](std::size_t i) {
+    return with_plot(i,
+                     [](const PageEntry& e, const Decimation* p) { return page_thumbnail(e, p); });
+  });
+  page_put(page, page_middle());
+  put_in_order(page, entries.size(), [&](std::size_t i) {
+    return with_plot(i, [](const PageEntry& e, const Decimation* p) { return page_section(e, p); });
+  });
+  page_put(page, page_tail());
+  return page_flush(page);
+}
+
 bool write_page_text(PageWriter* page, const std::string& directory_name, long catalogue_entries,
                      const std::vector<PageEntry>& entries,
                      const std::vector<const Decimation*>& plots) {
-  page_put(page, page_head(directory_name, entries, plots, catalogue_entries));
-  put_in_order(page, entries.size(),
-               [&](std::size_t i) { return page_thumbnail(entries[i], plots[i]); });
-  page_put(page, page_middle());
-  put_in_order(page, entries.size(),
-               [&](std::size_t i) { return page_section(entries[i], plots[i]); });
-  page_put(page, page_tail());
-  return page_flush(page);
+  std::vector<char> drawn(plots.size());
+  for (std::size_t i = 0; i < plots.size(); ++i) drawn[i] = plots[i] != nullptr;
+  return write_drawn_page(page, directory_name, catalogue_entries, entries, drawn,
+                          [&](std::size_t i, PageEntry*, Decimation* plot) {
+                            *plot = *plots[i];
+                            return true;
+                          });
 }
 
 namespace {
@@ -529,28 +553,38 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
     print_failure(errors, make_failure(FailureKind::kOpen, kPageFileName, file.error_code));
     return 1;
   }
-  // The overview at the top needs every entry's state and thumbnail before
-  // the first section: the entries are read first, each plot kept (some
-  // 8 KB an entry) until its section is written.
-  std::vector<PageEntry> entries(shown->size());
-  std::vector<Decimation> plots(shown->size());
-  std::vector<const Decimation*> drawn(shown->size(), nullptr);
+  // The overview at the top counts the entries plotted and failed before
+  // its thumbnails, and the thumbnails come before the sections: the
+  // entries are read once for their states, and each plot is made again
+  // for its thumbnail and for its section, so that the memory holds every
+  // entry's facts (a few hundred bytes an entry) but only the plots being
+  // drawn, however many entries the page shows.
+  std::vector<PageEntry> entries;
+  std::vector<char> drawn;
+  if (!resize_values(&entries, shown->size()) || !resize_values(&drawn, shown->size())) {
+    output_discard(&file);
+    print_failure(errors, make_failure(FailureKind::kNoMemory, kPageFileName, 0));
+    return 1;
+  }
+  const auto read_entry = [&](std::size_t i, PageEntry* entry, Decimation* plot) {
+    const int number = (*shown)[i];
+    return page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], catalogue.place,
+                          number, formats, plot, entry);
+  };
   std::size_t plotted = 0;
   // Each entry into its own place, on the workers where there are enough.
   run_in_order(
       shown->size(), page_workers(shown->size()), shown->size(),
       [&](std::size_t i) {
-        const int number = (*shown)[i];
-        if (page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], catalogue.place,
-                           number, formats, &plots[i], &entries[i])) {
-          drawn[i] = &plots[i];
-        }
+        Decimation plot;
+        drawn[i] = read_entry(i, &entries[i], &plot);
       },
-      [&](std::size_t i) { plotted += drawn[i] != nullptr; });
+      [&](std::size_t i) { plotted += drawn[i] != 0; });
   PageWriter page;
   page.sink = {write_to_output, &file};
   // The page's bytes were all taken, then it was put in place.
-  bool written = write_page_text(&page, directory_name, catalogue.entries, entries, drawn);
+  bool written =
+      write_drawn_page(&page, directory_name, catalogue.entries, entries, drawn, read_entry);
   if (!written) {
     output_discard(&file);
   } else {

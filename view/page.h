@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,10 @@ std::string relative_link(const std::string& name);
 // The head of the page up to its overview: the title with
 // `directory_name` (the working directory's last path component) and the
 // number of entries shown out of the catalogue's `catalogue_entries`, the
-// counts of entries plotted (those with a plot in `plots`), failed (those
-// with a message, each a link to its section) and without lines.
+// counts of entries plotted (those with `drawn` set), failed (those with a
+// message, each a link to its section) and without lines.
 std::string page_head(const std::string& directory_name, const std::vector<PageEntry>& entries,
-                      const std::vector<const Decimation*>& plots, long catalogue_entries);
+                      const std::vector<char>& drawn, long catalogue_entries);
 
 // One tile of the overview's grid: a link to the entry's section with its
 // thumbnail (the plot merged to 125 columns), or its state when it has no
@@ -105,6 +106,21 @@ void page_put(PageWriter* page, const std::string& text);
 
 // Hands what is left to the sink. Returns false when any write failed.
 bool page_flush(PageWriter* page);
+
+// Makes entry i's plot into *plot, or, when it can no longer be drawn (its
+// data file changed since it was first read), updates *entry's state and
+// message and returns false.
+using PageDraw = std::function<bool(std::size_t i, PageEntry* entry, Decimation* plot)>;
+
+// The whole page of `entries` to `page`: drawn[i] says that entry i has a
+// plot, which `draw` makes when its thumbnail and again when its section is
+// written, so that only the plots being drawn are held at once, whatever
+// the number of entries. Thumbnails and sections are made on the workers
+// where there are entries enough, and written in order. Returns false when
+// a write failed.
+bool write_drawn_page(PageWriter* page, const std::string& directory_name, long catalogue_entries,
+                      const std::vector<PageEntry>& entries, const std::vector<char>& drawn,
+                      const PageDraw& draw);
 
 // The whole page of `entries` and their plots (plots[i] drawn for
 // entries[i] when it is not null) to `page`. Returns false when a write
