@@ -168,7 +168,18 @@ TEST(Tree, DirectoryAndOutputInEveryMode) {
             std::string::npos);
   EXPECT_FALSE(fs::exists(cat / "INDEX.html"));
 
-  // The dialogue in another directory, its bytes as always.
+  // The dialogue in another directory, its bytes as always, its table in
+  // the output directory.
+  ScratchDir elsewhere;
+  write_catalogue(elsewhere.path / "scans", {"A1"});
+  const RunResult dialogue =
+      folva_test::run_with_args(elsewhere.path, {"-C", "scans", "-o", "../tables"}, "1\n");
+  EXPECT_EQ(dialogue.status, 0) << dialogue.err;
+  const std::string finished = " Converting Data ...\r\n... Finished.\r\n";
+  EXPECT_EQ(dialogue.out, folva_test::one_entry_dialogue("A1      ") + finished);
+  EXPECT_EQ(read_file(elsewhere.path / "tables" / "A1.txt"), kFiveLines);
+  EXPECT_EQ(list_dir(elsewhere.path / "scans"), (std::vector<std::string>{"A1", "INDEX"}));
+
   const RunResult missing = run(dir.path, {"-C", "nowhere", "--all"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
