@@ -39,8 +39,12 @@ constexpr std::size_t kLeastEntriesForThreads = 8;
 constexpr std::size_t kCataloguesAheadPerWorker = 2;
 constexpr std::size_t kJobsAheadPerWorker = 256;
 
-// How often the calling thread wakes to call the tick while it waits.
-constexpr std::chrono::milliseconds kTickInterval{100};
+// How often the calling thread looks at the window while it waits: it
+// tells the entries finished since in one go, and is woken sooner only when
+// the workers have nothing left to take. Being woken for every entry would
+// cost a switch of threads for each, as much as the entry itself on few
+// cores.
+constexpr std::chrono::milliseconds kLookInterval{20};
 
 // One catalogue as its jobs share it: the catalogue, and its directory as
 // shown in messages (escaped as --list shows names).
@@ -285,8 +289,9 @@ void work(JobQueue* queue, const BatchOptions& options, bool count_bytes) {
     lock.lock();
     job.finished = true;
     --slot->workers;
-    // Only the job to be told next is waited for.
-    if (number == queue->told) queue->job_done.notify_one();
+    // Only the job to be told next is waited for, and only when the window
+    // must make room.
+    if (number == queue->told && slot_to_take(queue) == nullptr) queue->job_done.notify_one();
   }
 }
 
@@ -339,7 +344,7 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
       queue.work_ready.notify_all();
     }
     while (!front.finished) {
-      queue.job_done.wait_for(lock, kTickInterval);
+      queue.job_done.wait_for(lock, kLookInterval);
       if (!front.finished && options.tick) {
         lock.unlock();
         options.tick(*tally);
