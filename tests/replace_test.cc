@@ -589,7 +589,10 @@ void expect_interruptions_leave_no_partial_table(bool named_temporary) {
 
   enum Point { kTableStarted, kTableHalfWritten, kTableInPlace };
   for (const Point point : {kTableStarted, kTableHalfWritten, kTableInPlace}) {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
+    int tries_left = 10;  // rounds in which the signal may come too late
+    for (int k = 0; k < 4; ++k) {
+      const int signal_number = signals[k];
       SCOPED_TRACE("point " + std::to_string(point) + ", signal " + std::to_string(signal_number));
       write_file(dir.path / "D.txt", kOldTable);
       long long room = -1;  // what the program may write before it blocks
@@ -613,6 +616,16 @@ void expect_interruptions_leave_no_partial_table(bool named_temporary) {
       kill(pid, signal_number);
       const int status = wait_program(&program).status;
       close(pipe_fds[0]);
+      if (point == kTableHalfWritten && status == 0 && tries_left > 0) {
+        // Nothing holds the program half-way: on a busy machine it may
+        // write the other half before the signal comes. Then it must have
+        // finished cleanly; the round is tried again.
+        EXPECT_EQ(read_file(dir.path / "D.txt"), new_table);
+        EXPECT_EQ(list_dir(dir.path), files);
+        --tries_left;
+        --k;
+        continue;
+      }
       EXPECT_EQ(status, 128 + signal_number);
       const std::string table = read_file(dir.path / "D.txt");
       if (point == kTableInPlace) {
