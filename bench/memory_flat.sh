@@ -7,10 +7,7 @@
 # of 2000 lines converted by --all, and one of 10000 entries listed by
 # --list and drawn by --html: each of these runs, and the 10-million-line
 # conversion, must stay within FOLVA_RSS_LIMIT_KB (8192 by default). The
-# page's overview needs every entry's thumbnail before the first section,
-# so --html keeps each entry's plot until its section is written: it may
-# take FOLVA_PAGE_KB_PER_ENTRY (10 by default) more an entry than the page
-# of 100 entries. The script fails otherwise.
+# script fails otherwise.
 #
 # Usage: bench/memory_flat.sh [FOLVA]
 # Without FOLVA it builds a release folva in build-rel-memory. Needs
@@ -32,7 +29,6 @@ fi
 folva=$(cd "$(dirname "$folva")" && pwd)/$(basename "$folva")
 slack=${FOLVA_RSS_SLACK_KB:-8192}
 limit=${FOLVA_RSS_LIMIT_KB:-8192}
-page_per_entry=${FOLVA_PAGE_KB_PER_ENTRY:-10}
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/folva-memory-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -135,13 +131,8 @@ list=$(peak_rss "$scratch/big" "$scratch/list.log" "$folva" --list)
 [ "$(wc -l <"$scratch/list.log")" -eq 10001 ] || { echo "memory_flat: --list failed"; exit 1; }
 html=$(peak_rss "$scratch/big" "$scratch/html.log" "$folva" --html)
 grep -q '10000 entries, 10000 plotted' "$scratch/html.log" || { echo "memory_flat: --html failed"; exit 1; }
-make_catalogue "$scratch/small" 100 100
-small_html=$(peak_rss "$scratch/small" "$scratch/small_html.log" "$folva" --html)
-echo "memory_flat: peak RSS $all kB for --all of 1000 entries, $list kB for --list and $html kB for --html of 10000 ($small_html kB for 100)"
+echo "memory_flat: peak RSS $all kB for --all of 1000 entries, $list kB for --list and $html kB for --html of 10000"
 check_limit "--all of 1000 entries" "$all"
 check_limit "--list of 10000 entries" "$list"
-if [ "$html" -gt $(( small_html + 9900 * page_per_entry )) ]; then
-  echo "memory_flat: FAILED, --html of 10000 entries took more than $page_per_entry kB an entry above the page of 100"
-  exit 1
-fi
+check_limit "--html of 10000 entries" "$html"
 echo "memory_flat: flat"
