@@ -187,6 +187,27 @@ TEST(Tree, DirectoryAndOutputInEveryMode) {
             "Error: Could not change to the directory 'nowhere': No such file or directory\n");
 }
 
+// The output directory keeps the rule that a table never takes the name of
+// one of the catalogue's files when it is the catalogue's own directory,
+// however it is named; elsewhere the table is written.
+TEST(Tree, OutputDirectoryThatIsTheCatalogues) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "scans", {"X", "X.txt"});
+  const std::string data = read_file(dir.path / "scans" / "X.txt");
+  for (const char* output : {".", "../scans", "./"}) {
+    SCOPED_TRACE(output);
+    const RunResult result = run(dir.path, {{"-C", "scans", "-o", output, "1"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("Error: scans: The file 'X.txt' is listed in 'INDEX'", 0), 0u)
+        << result.err;
+    EXPECT_EQ(read_file(dir.path / "scans" / "X.txt"), data);
+  }
+  const RunResult elsewhere = run(dir.path, {{"-C", "scans", "-o", "../out", "1"}});
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+  EXPECT_EQ(read_file(dir.path / "out" / "X.txt"), kFiveLines);
+  EXPECT_EQ(read_file(dir.path / "scans" / "X.txt"), data);
+}
+
 // Run as nobody: a catalogue that may not be changed converts with -o and
 // keeps every byte; a directory that cannot be read is told and passed over.
 TEST(Tree, ReadOnlyCatalogueAndUnreadableDirectory) {
