@@ -159,6 +159,7 @@ void run_job_unguarded(const BatchOptions& options, bool count_bytes, Job* job) 
 // run_job_unguarded, where a refused allocation (on a worker thread, which
 // nothing else would catch) is the entry's failure (util/memory.h).
 void run_job(const BatchOptions& options, bool count_bytes, Job* job) {
+  const MemoryCatch catching;
   try {
     run_job_unguarded(options, count_bytes, job);
   } catch (const std::bad_alloc&) {

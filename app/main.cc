@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   folva::platform_init();
   // A refused allocation that no conversion took as its failure ends the
   // run here, without a temporary file left (util/memory.h).
+  const folva::MemoryCatch catching;
   try {
     return run_main(argc, argv);
   } catch (const std::bad_alloc&) {

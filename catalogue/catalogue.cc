@@ -133,7 +133,12 @@ bool is_catalogue_file_at(const Catalogue& catalogue, const std::string& path) {
   FileId id;
   if (catalogue.files == nullptr || !file_identity(path.c_str(), false, &id)) return false;
   CatalogueFiles* files = catalogue.files.get();
-  std::call_once(files->gathered, [&] { gather_catalogue_files(catalogue, files); });
+  const std::lock_guard<std::mutex> lock(files->mutex);
+  if (!files->gathered) {
+    files->ids.clear();
+    gather_catalogue_files(catalogue, files);
+    files->gathered = true;
+  }
   return std::binary_search(files->ids.begin(), files->ids.end(), id);
 }
 

@@ -32,9 +32,11 @@ struct CataloguePlace {
 
 // The catalogue's own files as files: INDEX and every entry's data file,
 // links followed, gathered the first time a table would replace a file
-// (once, whichever thread asks first).
+// (once, whichever thread asks first; under a mutex rather than
+// std::call_once, through which a refused allocation could not be thrown).
 struct CatalogueFiles {
-  std::once_flag gathered;
+  std::mutex mutex;
+  bool gathered = false;
   std::vector<FileId> ids;  // sorted
 };
 

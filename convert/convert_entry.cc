@@ -92,6 +92,7 @@ Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice&
   IndexEntry entry;
   // Memory that a string or a vector of the conversion could not get ends
   // this entry alone (util/memory.h); an older table stays.
+  const MemoryCatch catching;
   try {
     entry = catalogue_entry(catalogue, number);
     const ConvertingEntry converting(entry.name);

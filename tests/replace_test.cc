@@ -483,6 +483,53 @@ TEST(Replace, AddressSpaceLimitsNeverAbortAndKeepTheOlderFile) {
   }
 }
 
+// The same over a batch of short entries that worker threads share: a
+// refused allocation on a worker, or on the calling thread while workers
+// run, never aborts; each table is the older one or the new one.
+TEST(Replace, AddressSpaceLimitsDuringAllNeverAbort) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer reserves far more address space than the limits";
+  constexpr int kEntries = 24;
+  ScratchDir dir;
+  std::vector<folva_test::StoredEntry> entries;
+  for (int i = 1; i <= kEntries; ++i) {
+    entries.push_back({"E" + std::to_string(i), 10000, 10000 + 20 * 2000, 20});
+    write_file(dir.path / ("E" + std::to_string(i)), sample_bytes(ramp(2000)));
+  }
+  write_file(dir.path / "INDEX", index_bytes(entries));
+  RunOptions options = without_input();
+  options.args = {"--all"};
+  ASSERT_EQ(run_program(dir.path, options).status, 0);
+  const std::string table = read_file(dir.path / "E1.txt");
+  const std::vector<std::string> files = list_dir(dir.path);
+  // Up to where threads are started and their buffers had, well past the
+  // first success; closer steps where the workers' stacks are refused.
+  bool succeeded = false;
+  for (std::uint64_t kib = 2048; kib <= 16 * 1024;
+       kib += kib >= 10 * 1024 && kib < 13 * 1024 ? 16 : 128) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    for (int i = 1; i <= kEntries; ++i)
+      write_file(dir.path / ("E" + std::to_string(i) + ".txt"), kOldTable);
+    options.address_space = kib << 10;
+    const RunResult result = run_program(dir.path, options);
+    succeeded = succeeded || result.status == 0;
+    EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == 127 ||
+                result.status == 128 + SIGSEGV)
+        << result.status << result.err;
+    if (result.status == 1) {
+      EXPECT_NE(result.err.find("Error: "), std::string::npos);
+    }
+    for (int i = 1; i <= kEntries; ++i) {
+      const std::string now = read_file(dir.path / ("E" + std::to_string(i) + ".txt"));
+      EXPECT_TRUE(now == kOldTable || now == table) << "E" << i;
+      if (result.status == 0) {
+        EXPECT_EQ(now, table);
+      }
+    }
+    EXPECT_EQ(list_dir(dir.path), files);
+  }
+  EXPECT_TRUE(succeeded);
+}
+
 #ifdef FOLVA_CHMOD_FAULT
 // The new table takes the older one's permission bits where the file
 // system keeps any. One that keeps none (chmod answers ENOSYS, as FAT under

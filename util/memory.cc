@@ -24,6 +24,10 @@ const char* g_eol = "\n";
 bool g_printable_names = false;
 std::atomic<bool> g_ending{false};
 thread_local const std::string* t_converting = nullptr;
+// The threads this thread runs, and how many ran when the innermost
+// MemoryCatch began (-1: none is open).
+thread_local int t_live_threads = 0;
+thread_local int t_catch_threads = -1;
 
 // `name` into `out` (of `size` bytes) as --list shows it, or as it is;
 // allocates nothing.
@@ -71,6 +75,7 @@ void put_name(const std::string& name, bool printable, char* out, std::size_t si
 }
 
 void refused_allocation() {
+  if (t_catch_threads < 0 || t_catch_threads != t_live_threads) end_for_lack_of_memory();
   void* reserve = g_reserve.exchange(nullptr);
   if (reserve == nullptr) end_for_lack_of_memory();
   std::free(reserve);
@@ -94,6 +99,14 @@ void restore_memory_reserve() {
   void* none = nullptr;
   if (reserve != nullptr && !g_reserve.compare_exchange_strong(none, reserve)) std::free(reserve);
 }
+
+MemoryCatch::MemoryCatch() : outer(t_catch_threads) { t_catch_threads = t_live_threads; }
+
+MemoryCatch::~MemoryCatch() { t_catch_threads = outer; }
+
+void note_threads_started(unsigned count) { t_live_threads += static_cast<int>(count); }
+
+void note_threads_joined(unsigned count) { t_live_threads -= static_cast<int>(count); }
 
 ConvertingEntry::ConvertingEntry(const std::string& name) : before(t_converting) {
   t_converting = &name;

@@ -31,6 +31,23 @@ namespace folva {
 bool install_memory_guard(std::FILE* sink, const char* eol, bool printable_names);
 void restore_memory_reserve();
 
+// Where the guard may throw: inside a MemoryCatch (which the code that
+// catches std::bad_alloc sets up first) and while no thread started within
+// it runs, since an exception must never unwind past a running
+// std::thread. Anywhere else a refused allocation ends the run at once.
+struct MemoryCatch {
+  MemoryCatch();
+  ~MemoryCatch();
+  MemoryCatch(const MemoryCatch&) = delete;
+  MemoryCatch& operator=(const MemoryCatch&) = delete;
+  int outer;
+};
+
+// Counts the threads this thread has started and not yet joined (start_threads
+// and join_threads).
+void note_threads_started(unsigned count);
+void note_threads_joined(unsigned count);
+
 // While it lives, the entry this thread converts, for the guard's message.
 struct ConvertingEntry {
   explicit ConvertingEntry(const std::string& name);
@@ -54,6 +71,7 @@ std::unique_ptr<T[]> allocate_array(std::size_t count) {
 // throwing: this is where it is caught and becomes a value.
 template <typename T>
 bool resize_values(std::vector<T>* values, std::size_t count) {
+  const MemoryCatch catching;
   try {
     values->resize(count);
   } catch (const std::bad_alloc&) {
@@ -68,6 +86,7 @@ bool resize_values(std::vector<T>* values, std::size_t count) {
 // Reserves room for `count` values in *values; false when it is refused.
 template <typename T>
 bool reserve_values(std::vector<T>* values, std::size_t count) {
+  const MemoryCatch catching;
   try {
     values->reserve(count);
   } catch (const std::bad_alloc&) {

@@ -38,8 +38,10 @@ unsigned start_threads(unsigned count, const std::function<void()>& work,
     // std::thread reports a thread the system refuses, or the memory for
     // it, only by throwing; this is the one place that it is caught, and it
     // becomes a count.
+    const MemoryCatch catching;
     try {
       threads->emplace_back(work);
+      note_threads_started(1);
     } catch (const std::system_error&) {
       break;
     } catch (const std::bad_alloc&) {
@@ -53,6 +55,7 @@ unsigned start_threads(unsigned count, const std::function<void()>& work,
 
 void join_threads(std::vector<std::thread>* threads) {
   for (std::thread& thread : *threads) thread.join();
+  note_threads_joined(static_cast<unsigned>(threads->size()));
   threads->clear();
 }
 
