@@ -1,7 +1,9 @@
 #include "view/svg.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace folva {
 namespace {
@@ -36,8 +38,17 @@ long row_of(const IntensityAxis& axis, std::uint32_t intensity, int height) {
 double square_root(double v) {
   if (!(v > 0)) return 0.0;
   // Newton's iteration from above: it decreases to the root, and stops
-  // when it no longer does.
-  double x = v >= 1 ? v : 1.0;
+  // when it no longer does. It starts from a power of two at most twice
+  // the root (half v's binary exponent, rounded up), so that a few steps
+  // reach it, not one for each halving down from v.
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;  // v < 2^(exponent + 1)
+  double x = 1.0;
+  if (exponent >= 0) {
+    const std::uint64_t half = static_cast<std::uint64_t>(exponent / 2 + 1 + 1023) << 52;
+    std::memcpy(&x, &half, sizeof x);
+  }
   for (;;) {
     const double next = 0.5 * (x + v / x);
     if (!(next < x)) return x;
