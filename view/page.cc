@@ -479,11 +479,12 @@ bool write_to_output(void* context, const char* data, std::size_t size) {
   return output_write(static_cast<OutputFile*>(context), data, size);
 }
 
-// One entry as the page shows it, its scan read into *plot when it can be
-// drawn; its tables are looked for beside the page. Returns true when it
-// has a plot.
+// One entry as the page shows it, its scan read into *plot (of `columns`
+// columns) when it can be drawn; its tables are looked for beside the page.
+// Returns true when it has a plot.
 bool page_entry_for(const IndexRecord& record, const CataloguePlace& place, int number,
-                    const std::vector<TableFormat>& formats, Decimation* plot, PageEntry* shown) {
+                    const std::vector<TableFormat>& formats, std::size_t columns, Decimation* plot,
+                    PageEntry* shown) {
   const std::string& directory = place.directory;
   EntryInfo info = inspect_entry_in(directory, record);
   const IndexEntry& entry = info.entry;
@@ -516,8 +517,7 @@ bool page_entry_for(const IndexRecord& record, const CataloguePlace& place, int 
     if (data.file == nullptr) {
       info.state = DataState::kUnreadable;
     } else {
-      start_decimation(round_hundredths(entry.start), round_hundredths(entry.end), kPlotColumns,
-                       plot);
+      start_decimation(round_hundredths(entry.start), round_hundredths(entry.end), columns, plot);
       const Failure collected = collect_plot(entry, info.lines, data.file, plot);
       if (collected.ok()) {
         drawn = true;
@@ -566,25 +566,29 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
     print_failure(errors, make_failure(FailureKind::kNoMemory, kPageFileName, 0));
     return 1;
   }
-  const auto read_entry = [&](std::size_t i, PageEntry* entry, Decimation* plot) {
+  const auto read_entry = [&](std::size_t i, std::size_t columns, PageEntry* entry,
+                              Decimation* plot) {
     const int number = (*shown)[i];
     return page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], catalogue.place,
-                          number, formats, plot, entry);
+                          number, formats, columns, plot, entry);
   };
   std::size_t plotted = 0;
   // Each entry into its own place, on the workers where there are enough.
   run_in_order(
       shown->size(), page_workers(shown->size()), shown->size(),
       [&](std::size_t i) {
+        // The states need the whole scan read, not drawn: one column.
         Decimation plot;
-        drawn[i] = read_entry(i, &entries[i], &plot);
+        drawn[i] = read_entry(i, 1, &entries[i], &plot);
       },
       [&](std::size_t i) { plotted += drawn[i] != 0; });
   PageWriter page;
   page.sink = {write_to_output, &file};
   // The page's bytes were all taken, then it was put in place.
-  bool written =
-      write_drawn_page(&page, directory_name, catalogue.entries, entries, drawn, read_entry);
+  bool written = write_drawn_page(&page, directory_name, catalogue.entries, entries, drawn,
+                                  [&](std::size_t i, PageEntry* entry, Decimation* plot) {
+                                    return read_entry(i, kPlotColumns, entry, plot);
+                                  });
   if (!written) {
     output_discard(&file);
   } else {
