@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace folva {
 
@@ -30,13 +31,10 @@ bool is_suffix_char(char c, bool digit_only) {
   return (c >= '0' && c <= '9') || (!digit_only && c >= 'a' && c <= 'z');
 }
 
-// The candidates of each directory listed so far.
-struct DirectoryCandidates {
-  std::string directory;
-  std::vector<std::string> names;
-};
+// The candidates of each directory listed so far (a tree of catalogues
+// lists thousands of directories).
 std::mutex g_candidates_mutex;
-std::vector<DirectoryCandidates> g_candidates;
+std::unordered_map<std::string, std::vector<std::string>> g_candidates;
 
 // A name that temporary_name gives for some target.
 bool looks_like_temporary_name(const std::string& name) {
@@ -171,18 +169,16 @@ std::vector<std::string> stale_candidates(const std::string& directory,
                                           const std::string& target_base,
                                           std::vector<std::string> (*list)(const std::string&)) {
   const std::lock_guard<std::mutex> lock(g_candidates_mutex);
-  auto it = g_candidates.begin();
-  while (it != g_candidates.end() && it->directory != directory) ++it;
+  auto it = g_candidates.find(directory);
   if (it == g_candidates.end()) {
-    DirectoryCandidates listed{directory, {}};
+    std::vector<std::string> listed;
     for (std::string& name : list(directory)) {
-      if (looks_like_temporary_name(name)) listed.names.push_back(std::move(name));
+      if (looks_like_temporary_name(name)) listed.push_back(std::move(name));
     }
-    g_candidates.push_back(std::move(listed));
-    it = g_candidates.end() - 1;
+    it = g_candidates.emplace(directory, std::move(listed)).first;
   }
   std::vector<std::string> taken;
-  std::vector<std::string>& names = it->names;
+  std::vector<std::string>& names = it->second;
   for (std::size_t i = 0; i < names.size();) {
     if (is_temporary_name_of(names[i], target_base)) {
       taken.push_back(std::move(names[i]));
