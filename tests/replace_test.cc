@@ -355,7 +355,7 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// ThreadSanitizer keeps a signal that reaches a thread holding it back
+// ThreadSanitizer may keep a signal that reaches a thread holding it back
 // (the batch's workers) pending there, for good: the run may then end as
 // if no signal had come.
 #if defined(__SANITIZE_THREAD__)
