@@ -36,9 +36,7 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
   }
   const std::string text_name = data_name + table_extension(table.format);
   const CataloguePlace& place = catalogue.place;
-  if (place.writes_beside
-          ? is_catalogue_file(catalogue, text_name)
-          : is_catalogue_file_at(catalogue, join_path(place.output_directory, text_name))) {
+  if (table_is_catalogue_file(catalogue, text_name)) {
     Failure listed = make_failure(FailureKind::kListedInCatalogue, text_name);
     listed.other_file = kIndexFileName;
     return listed;
@@ -86,6 +84,13 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
 }
 
 }  // namespace
+
+bool table_is_catalogue_file(const Catalogue& catalogue, const std::string& table_name) {
+  const CataloguePlace& place = catalogue.place;
+  return place.writes_beside
+             ? is_catalogue_file(catalogue, table_name)
+             : is_catalogue_file_at(catalogue, join_path(place.output_directory, table_name));
+}
 
 Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice& table,
                       const Messages* progress, std::uint64_t* lines) {

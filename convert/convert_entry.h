@@ -4,6 +4,7 @@
 #define FOLVA_CONVERT_CONVERT_ENTRY_H_
 
 #include <cstdint>
+#include <string>
 
 #include "catalogue/catalogue.h"
 #include "convert/table_format.h"
@@ -25,6 +26,11 @@ namespace folva {
 // what failed, which the caller prints.
 Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice& table,
                       const Messages* progress, std::uint64_t* lines);
+
+// True when the table `table_name` in the catalogue's output directory is
+// one of the catalogue's own files, so that convert_entry refuses to write
+// it: by name or by identity beside the catalogue, by identity elsewhere.
+bool table_is_catalogue_file(const Catalogue& catalogue, const std::string& table_name);
 
 }  // namespace folva
 

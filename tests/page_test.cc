@@ -962,6 +962,36 @@ TEST(PageMode, TheTablesAreLookedForBesideThePage) {
   EXPECT_NE(html.find("Table: GOOD.txt</span>"), std::string::npos);
 }
 
+// A table name that is another entry's data file (entries X and X.txt, and
+// X.csv with --format csv) is never written by a conversion, so the page
+// does not link that data file as the entry's table.
+TEST(PageMode, ADataFileIsNotLinkedAsATable) {
+  folva_test::ScratchDir dir;
+  folva_test::write_file(dir.path / "INDEX", folva_test::index_bytes({
+                                                 {"X", 0, 100, 10},
+                                                 {"X.txt", 0, 100, 10},
+                                                 {"X.csv", 0, 100, 10},
+                                             }));
+  for (const char* name : {"X", "X.txt", "X.csv", "X.txt.txt"}) {
+    folva_test::write_file(dir.path / name, folva_test::sample_bytes(folva_test::ramp(10)));
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> links;
+  };
+  const std::vector<Case> cases = {
+      {{"--html"}, {"./X.txt.txt"}},
+      {{"-f", "csv,classic", "--html"}, {"./X.txt.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const folva_test::RunResult result = folva_test::run_with_args(dir.path, c.args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string html = folva_test::read_file(dir.path / "INDEX.html");
+    EXPECT_EQ(folva_test::read_page_facts(html).file_links, c.links);
+  }
+}
+
 TEST(PageMode, TheGivenEntriesInTheirOrder) {
   folva_test::ScratchDir dir;
   write_fixture(dir.path);

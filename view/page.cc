@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "convert/convert_entry.h"
 #include "convert/entry_check.h"
 #include "convert/line_format.h"
 #include "platform/platform.h"
@@ -482,9 +483,10 @@ bool write_to_output(void* context, const char* data, std::size_t size) {
 // One entry as the page shows it, its scan read into *plot (of `columns`
 // columns) when it can be drawn; its tables are looked for beside the page.
 // Returns true when it has a plot.
-bool page_entry_for(const IndexRecord& record, const CataloguePlace& place, int number,
-                    const std::vector<TableFormat>& formats, std::size_t columns, Decimation* plot,
-                    PageEntry* shown) {
+bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<TableFormat>& formats,
+                    std::size_t columns, Decimation* plot, PageEntry* shown) {
+  const IndexRecord& record = catalogue.records[static_cast<std::size_t>(number) - 1];
+  const CataloguePlace& place = catalogue.place;
   const std::string& directory = place.directory;
   EntryInfo info = inspect_entry_in(directory, record);
   const IndexEntry& entry = info.entry;
@@ -498,7 +500,9 @@ bool page_entry_for(const IndexRecord& record, const CataloguePlace& place, int 
   shown->lines = info.lines;
   shown->message.clear();
   // A table is linked only when it is a plain name in the page's directory,
-  // so that the link leads where the name does.
+  // so that the link leads where the name does, and not when that name is
+  // one of the catalogue's own files (entries X and X.txt), which no
+  // conversion writes.
   shown->tables.clear();
   for (const TableFormat format : formats) {
     PageTable table;
@@ -506,7 +510,8 @@ bool page_entry_for(const IndexRecord& record, const CataloguePlace& place, int 
     std::uint64_t size = 0;
     table.exists = is_plain_file_name(table.name) &&
                    inspect_file(join_path(place.output_directory, table.name).c_str(), &size) ==
-                       FileKind::kRegular;
+                       FileKind::kRegular &&
+                   !table_is_catalogue_file(catalogue, table.name);
     shown->tables.push_back(table);
   }
   bool drawn = false;
@@ -569,8 +574,7 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   const auto read_entry = [&](std::size_t i, std::size_t columns, PageEntry* entry,
                               Decimation* plot) {
     const int number = (*shown)[i];
-    return page_entry_for(catalogue.records[static_cast<std::size_t>(number) - 1], catalogue.place,
-                          number, formats, columns, plot, entry);
+    return page_entry_for(catalogue, number, formats, columns, plot, entry);
   };
   std::size_t plotted = 0;
   // Each entry into its own place, on the workers where there are enough.
