@@ -380,8 +380,8 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
   }
   if (option_given.empty()) {
     if (line->ranges.empty()) {
-      // Only where to work: the dialogue there.
-      if (!line->directory.empty() || !line->output_directory.empty()) return true;
+      // Only where to work, or how to write: the dialogue, so.
+      if (!line->directory.empty() || !line->output_directory.empty() || line->sync) return true;
       *error = sentence_text(Sentence::kNoEntryGiven);
       return false;
     }

@@ -122,6 +122,7 @@ TEST(CommandLine, PlacesTreesAndShards) {
       {{"--output-dir", "out", "--all", "-q"}, "", Mode::kAll, "", "out", {}, 0, 0, true},
       {{"-C", "scans"}, "", Mode::kDialogue, "scans", "", {}, 0, 0, false},
       {{"-o", "out"}, "", Mode::kDialogue, "", "out", {}, 0, 0, false},
+      {{"--sync"}, "", Mode::kDialogue, "", "", {}, 0, 0, false},
       {{"--tree", "a", "b/c"}, "", Mode::kAll, "", "", {"a", "b/c"}, 0, 0, false},
       {{"-r", "a", "--list"}, "", Mode::kList, "", "", {"a"}, 0, 0, false},
       {{"--html", "-r", "./2019"}, "", Mode::kHtml, "", "", {"./2019"}, 0, 0, false},
