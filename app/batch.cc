@@ -373,7 +373,7 @@ int convert_entries(const std::vector<EntryRange>& ranges, const CataloguePlace&
   auto catalogue = std::make_shared<Catalogue>();
   catalogue->place = place;
   std::vector<int> numbers;
-  const int status = read_named_entries(ranges, true, catalogue.get(), &numbers);
+  const int status = read_named_entries(ranges, true, true, catalogue.get(), &numbers);
   if (status != 0) return status;
   const std::size_t count = numbers.size();
   bool handed = false;

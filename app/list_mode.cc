@@ -34,7 +34,7 @@ int list_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& pl
   Catalogue catalogue;
   catalogue.place = place;
   std::vector<int> numbers;
-  const int status = read_named_entries(ranges, false, &catalogue, &numbers);
+  const int status = read_named_entries(ranges, false, false, &catalogue, &numbers);
   if (status != 0) return status;
   // The widths come from the stored values alone, so the rows, which look
   // at each data file, are written as they are made: the memory is the

@@ -11,7 +11,7 @@
 
 namespace folva {
 
-int read_named_entries(const std::vector<EntryRange>& ranges, bool need_entries,
+int read_named_entries(const std::vector<EntryRange>& ranges, bool need_entries, bool writes,
                        Catalogue* catalogue, std::vector<int>* numbers) {
   const std::string shown = printable_name(catalogue->place.shown);
   const Messages errors = place_messages({stderr, kLineEnd}, catalogue->place, shown);
@@ -29,6 +29,7 @@ int read_named_entries(const std::vector<EntryRange>& ranges, bool need_entries,
     print_usage_error(stderr, error, kLineEnd);
     return kUsageStatus;
   }
+  if (writes && !make_output_directory({stderr, kLineEnd}, &catalogue->place)) return 1;
   return 0;
 }
 

@@ -17,7 +17,7 @@ int page_entries(const std::vector<EntryRange>& ranges, const std::vector<TableC
   Catalogue catalogue;
   catalogue.place = place;
   std::vector<int> numbers;
-  const int status = read_named_entries(ranges, false, &catalogue, &numbers);
+  const int status = read_named_entries(ranges, false, true, &catalogue, &numbers);
   if (status != 0) return status;
   std::vector<TableFormat> formats;
   for (const TableChoice& table : tables) formats.push_back(table.format);

@@ -28,7 +28,12 @@ bool catalogue_place(const CommandLine& line, const std::string& directory,
   place->output_directory =
       relative.empty() ? line.output_directory : join_path(line.output_directory, relative);
   place->shown_output = shown_path(line.directory, place->output_directory);
-  if (!writes) return true;
+  return !writes || make_output_directory(errors, place);
+}
+
+bool make_output_directory(const Messages& errors, CataloguePlace* place) {
+  const std::string& directory = place->directory;
+  if (place->output_directory == directory) return true;
   int error_code = 0;
   if (!make_directories(place->output_directory, &error_code)) {
     const std::string shown = printable_name(place->shown);

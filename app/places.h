@@ -22,6 +22,12 @@ bool catalogue_place(const CommandLine& line, const std::string& directory,
                      const std::string& relative, bool writes, const Messages& errors,
                      CataloguePlace* place);
 
+// Makes the output directory of a place whose tables go apart from its
+// catalogue (-o), if missing, and finds whether it is the catalogue's own
+// directory after all; false after printing to `errors` why it could not
+// be made. A place that writes beside its catalogue is left as it is.
+bool make_output_directory(const Messages& errors, CataloguePlace* place);
+
 // The Messages of a catalogue's failures: `errors`, naming the place's
 // directory as shown in `shown` (printable_name of it, kept by the caller)
 // unless that is the working directory.

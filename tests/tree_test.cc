@@ -337,6 +337,10 @@ TEST(Tree, UsageErrorsWriteNothing) {
       {"--all", "-o"},
       {"-r", "root", "3"},
       {"-C", "root/a", "--all", "--shard", "1/2"},
+      // An entry beyond the catalogue is found once INDEX is read: the
+      // output directory (below -C's) is not made for it.
+      {"-C", "root/a", "-o", "out", "99"},
+      {"-C", "root/a", "-o", "out", "--html", "1", "99"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.back());
