@@ -27,6 +27,8 @@ std::string failure_text(const Failure& failure) {
       return sentence_text(Sentence::kNoMemoryToConvert, {file});
     case FailureKind::kNoMemoryToRead:
       return sentence_text(Sentence::kNoMemoryToRead, {file});
+    case FailureKind::kNoMemoryToWrite:
+      return sentence_text(Sentence::kNoMemoryToWrite, {file});
     case FailureKind::kRecordMissing:
       return sentence_text(Sentence::kRecordMissing, {file, std::to_string(failure.count)});
     case FailureKind::kNoEntries:

@@ -25,6 +25,7 @@ enum class FailureKind {
   kWrite,              // writing the file failed (or putting it in place)
   kNoMemory,           // the memory to convert the entry `file` was refused
   kNoMemoryToRead,     // the memory to read the file was refused
+  kNoMemoryToWrite,    // the memory to write the file (the page) was refused
   kRecordMissing,      // the catalogue `file` ends before record `count`
   kNoEntries,          // the catalogue `file` lists no entries
   kInputEnded,         // the dialogue's input ended before an entry of `file` was chosen

@@ -20,6 +20,7 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kCouldNotWrite, "Error: Could not write the file '%s'"},
     {Sentence::kNoMemoryToConvert, "Error: Not enough memory to convert '%s'"},
     {Sentence::kNoMemoryToRead, "Error: Not enough memory to read the file '%s'"},
+    {Sentence::kNoMemoryToWrite, "Error: Not enough memory to write the file '%s'"},
     {Sentence::kNoMemoryToRun, "Error: Not enough memory to run"},
     {Sentence::kRecordMissing, "Error: The file '%s' ends before record %u"},
     {Sentence::kNoEntries, "Error: The file '%s' lists no entries"},

@@ -24,6 +24,7 @@ enum class Sentence {
   kCouldNotWrite,
   kNoMemoryToConvert,
   kNoMemoryToRead,
+  kNoMemoryToWrite,
   kNoMemoryToRun,
   kRecordMissing,
   kNoEntries,

@@ -1,5 +1,6 @@
 #include "view/page.h"
 
+#include <atomic>
 #include <charconv>
 #include <functional>
 #include <vector>
@@ -484,7 +485,8 @@ bool write_to_output(void* context, const char* data, std::size_t size) {
 // columns) when it can be drawn; its tables are looked for beside the page.
 // Returns true when it has a plot.
 bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<TableFormat>& formats,
-                    std::size_t columns, Decimation* plot, PageEntry* shown) {
+                    std::size_t columns, Decimation* plot, PageEntry* shown,
+                    std::atomic<bool>* memory_refused) {
   const IndexRecord& record = catalogue.records[static_cast<std::size_t>(number) - 1];
   const CataloguePlace& place = catalogue.place;
   const std::string& directory = place.directory;
@@ -526,6 +528,10 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
       const Failure collected = collect_plot(entry, info.lines, data.file, plot);
       if (collected.ok()) {
         drawn = true;
+      } else if (collected.kind == FailureKind::kNoMemory) {
+        // Not a fault of the entry's: the whole page fails, as a table
+        // would, and an older page stays.
+        memory_refused->store(true);
       } else {
         info.state = collected.kind == FailureKind::kEndedEarly ? DataState::kTooShort
                                                                 : DataState::kUnreadable;
@@ -568,13 +574,14 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   std::vector<char> drawn;
   if (!resize_values(&entries, shown->size()) || !resize_values(&drawn, shown->size())) {
     output_discard(&file);
-    print_failure(errors, make_failure(FailureKind::kNoMemory, kPageFileName, 0));
+    print_failure(errors, make_failure(FailureKind::kNoMemoryToWrite, kPageFileName, 0));
     return 1;
   }
+  std::atomic<bool> memory_refused{false};
   const auto read_entry = [&](std::size_t i, std::size_t columns, PageEntry* entry,
                               Decimation* plot) {
     const int number = (*shown)[i];
-    return page_entry_for(catalogue, number, formats, columns, plot, entry);
+    return page_entry_for(catalogue, number, formats, columns, plot, entry, &memory_refused);
   };
   std::size_t plotted = 0;
   // Each entry into its own place, on the workers where there are enough.
@@ -593,12 +600,14 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
                                   [&](std::size_t i, PageEntry* entry, Decimation* plot) {
                                     return read_entry(i, kPlotColumns, entry, plot);
                                   });
-  if (!written) {
+  if (!written || memory_refused.load()) {
     output_discard(&file);
-  } else {
-    written = output_commit(&file);
+    print_failure(errors,
+                  make_failure(written ? FailureKind::kNoMemoryToWrite : FailureKind::kWrite,
+                               kPageFileName, file.error_code));
+    return 1;
   }
-  if (!written) {
+  if (!output_commit(&file)) {
     print_failure(errors, make_failure(FailureKind::kWrite, kPageFileName, file.error_code));
     return 1;
   }
