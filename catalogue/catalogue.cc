@@ -55,7 +55,8 @@ Failure read_catalogue(Catalogue* catalogue) {
 }
 
 std::string path_in(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
+  // An empty name is no file in any directory, not the directory itself.
+  if (directory.empty() || name.empty()) return name;
   if (directory.back() == '/') return directory + name;
   return directory + "/" + name;
 }

@@ -45,7 +45,7 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
   // The size as the opening saw it: the file is checked once.
   std::uint64_t size = 0;
   const ScopedFile data(
-      open_input(join_path(place.directory, data_name).c_str(), &info.error_code, &size));
+      open_input(path_in(place.directory, data_name).c_str(), &info.error_code, &size));
   if (data.file == nullptr && is_memory_refusal(info.error_code)) {
     return make_failure(FailureKind::kNoMemory, data_name, info.error_code);
   }

@@ -38,14 +38,14 @@ py::object file_name_object(const std::string& path) {
   return py::reinterpret_steal<py::object>(name);
 }
 
-// Raises folva.FileError when a file is named, folva.Error otherwise, with
-// the program's sentence as the message and errno and filename set where
-// known.
-[[noreturn]] void raise_failure(const std::string& message, const std::string& path,
-                                int error_code) {
-  PyObject* type = path.empty() ? g_error : g_file_error;
+// Raises folva.FileError when a file is the cause, folva.Error otherwise,
+// with the program's sentence as the message and errno and filename set
+// where known (the filename is empty for an entry whose data name is).
+[[noreturn]] void raise_failure(const std::string& message, const std::string& path, int error_code,
+                                bool names_file) {
+  PyObject* type = names_file ? g_file_error : g_error;
   py::object error = py::reinterpret_borrow<py::object>(type)(message);
-  if (!path.empty()) {
+  if (names_file) {
     error.attr("filename") = file_name_object(path);
     // strerror stays None: with it set, str() would show the system's words
     // in place of the program's sentence.
@@ -56,7 +56,9 @@ py::object file_name_object(const std::string& path) {
 }
 
 [[noreturn]] void raise_failure(const folva::ScanFailure& failure) {
-  raise_failure(failure.message, failure.path, failure.error_code);
+  const bool names_file = failure.state != folva::DataState::kStepZero &&
+                          failure.state != folva::DataState::kNotFileName;
+  raise_failure(failure.message, failure.path, failure.error_code, names_file);
 }
 
 // One catalogue as read, shared by its entries.
@@ -101,7 +103,7 @@ PyCatalogue open_catalogue(const std::string& directory) {
     // is not regular, refused without one, nor for a short or unread file.
     const bool system_code = read.kind == folva::FailureKind::kOpen && read.error_code > 0;
     raise_failure(folva::failure_text(read), folva::path_in(directory, folva::kIndexFileName),
-                  system_code ? read.error_code : 0);
+                  system_code ? read.error_code : 0, true);
   }
   return catalogue;
 }

@@ -208,6 +208,34 @@ TEST(Tree, OutputDirectoryThatIsTheCatalogues) {
   EXPECT_EQ(read_file(dir.path / "scans" / "X.txt"), data);
 }
 
+// An empty data name names no file wherever the catalogue is: missing in
+// another directory as in the working one, never the directory itself.
+TEST(Tree, AnEmptyDataNameIsMissingInAnyDirectory) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "scans", {""});
+  const std::string missing =
+      "Error: scans: Could not open the file '': No such file or directory\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-C", "scans", "1"}, "", missing},
+      {{"-q", "--tree", "scans"}, "1 catalogues, 0 converted, 1 failed\n", missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const RunResult result = run(dir.path, c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+  const RunResult listed = run(dir.path, {"--list", "--tree", "scans"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.substr(listed.out.size() - 8), "missing\n") << listed.out;
+}
+
 // Run as nobody: a catalogue that may not be changed converts with -o and
 // keeps every byte; a directory that cannot be read is told and passed over.
 TEST(Tree, ReadOnlyCatalogueAndUnreadableDirectory) {

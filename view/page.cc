@@ -520,7 +520,7 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
   if (info.state == DataState::kOk && info.lines > 0) {
     // The file was seen complete, but it may be gone or shrink before it
     // is read: then it shows what a conversion would have said.
-    const ScopedFile data(open_input(join_path(directory, entry.name).c_str(), &info.error_code));
+    const ScopedFile data(open_input(path_in(directory, entry.name).c_str(), &info.error_code));
     if (data.file == nullptr) {
       info.state = DataState::kUnreadable;
     } else {

@@ -26,6 +26,7 @@ def make_failing(directory):
         (b"SHORT", 0, 1000, 10),
         (b"ZERO", 0, 1000, 0),
         (b"a/b", 0, 1000, 10),
+        (b"", 0, 1000, 10),
     ])
     path = lambda name: os.path.join(str(directory), name)
     return [
@@ -42,6 +43,8 @@ def make_failing(directory):
          "Error: The entry for the file 'ZERO' has a step of 0 and never ends", None, None),
         (6, "not a file name", folva.Error,
          "Error: The data name 'a/b' is not a file name in this directory", None, None),
+        # An empty data name is no file, not the catalogue's directory.
+        (7, "missing", folva.FileError, "Error: Could not open the file ''", errno.ENOENT, ""),
     ]
 
 
