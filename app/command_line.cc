@@ -380,8 +380,11 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
   }
   if (option_given.empty()) {
     if (line->ranges.empty()) {
-      // Only where to work, or how to write: the dialogue, so.
-      if (!line->directory.empty() || !line->output_directory.empty() || line->sync) return true;
+      // Only where to work, or how to write: the dialogue, so. The dialogue
+      // writes the classic table alone, so a choice of tables needs entries.
+      const bool settings =
+          !line->directory.empty() || !line->output_directory.empty() || line->sync;
+      if (settings && table_option.empty()) return true;
       *error = sentence_text(Sentence::kNoEntryGiven);
       return false;
     }

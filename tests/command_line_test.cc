@@ -123,6 +123,8 @@ TEST(CommandLine, PlacesTreesAndShards) {
       {{"-C", "scans"}, "", Mode::kDialogue, "scans", "", {}, 0, 0, false},
       {{"-o", "out"}, "", Mode::kDialogue, "", "out", {}, 0, 0, false},
       {{"--sync"}, "", Mode::kDialogue, "", "", {}, 0, 0, false},
+      {{"-C", "scans", "-f", "xy"}, "no entry given: name entries, or use '--all' or '--list'"},
+      {{"--sync", "--no-header"}, "no entry given: name entries, or use '--all' or '--list'"},
       {{"--tree", "a", "b/c"}, "", Mode::kAll, "", "", {"a", "b/c"}, 0, 0, false},
       {{"-r", "a", "--list"}, "", Mode::kList, "", "", {"a"}, 0, 0, false},
       {{"--html", "-r", "./2019"}, "", Mode::kHtml, "", "", {"./2019"}, 0, 0, false},
