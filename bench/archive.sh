@@ -29,30 +29,8 @@ writer=$(realpath "$3")
 runs=${RUNS:-5}
 cores=$(nproc)
 
-if [ -n "${SCRATCH:-}" ]; then
-  mkdir -p "$SCRATCH"
-  dir=$(realpath "$SCRATCH")
-  cleanup() { rm -rf "$dir"/archive "$dir"/reference "$dir"/*.time "$dir"/*.log; }
-else
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/folva-archive.XXXXXX")
-  cleanup() { rm -rf "$dir"; }
-fi
-trap cleanup EXIT
-cd "$dir"
+scratch_dir folva-archive archive reference '*.time' '*.log'
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# elapsed COMMAND...: runs COMMAND and prints the seconds it took.
-elapsed() {
-  local t0 t1
-  t0=$(date +%s%N)
-  "$@"
-  t1=$(date +%s%N)
-  awk -v ns=$((t1 - t0)) 'BEGIN { printf "%.6f\n", ns / 1e9 }'
-}
 remove_tables() { find archive -name '*.txt' -delete; }
 tree_run() { "$folva" --tree archive >tree.log 2>&1 || fail "folva --tree: $(tail -n 1 tree.log)"; }
 xargs_run() {

@@ -26,16 +26,7 @@ if [ ! -x "$timer" ]; then
   exit 1
 fi
 
-if [ -n "${SCRATCH:-}" ]; then
-  mkdir -p "$SCRATCH"
-  dir=$(realpath "$SCRATCH")
-  cleanup() { rm -f "$dir"/S20M* "$dir"/S10M* "$dir"/S10K* "$dir"/INDEX "$dir"/*.time "$dir"/*.log "$dir"/copy.*; }
-else
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/folva-formats.XXXXXX")
-  cleanup() { rm -rf "$dir"; }
-fi
-trap cleanup EXIT
-cd "$dir"
+scratch_dir folva-formats 'S20M*' 'S10M*' 'S10K*' INDEX '*.time' '*.log' 'copy.*'
 
 fail() {
   echo "FAIL: $*"

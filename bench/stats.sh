@@ -1,5 +1,48 @@
 # Shared by the benchmark scripts.
 
+# fail MESSAGE...: prints "FAIL: MESSAGE" on standard error and exits with
+# status 1.
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# elapsed COMMAND...: runs COMMAND and prints the seconds it took.
+elapsed() {
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@"
+  t1=$(date +%s%N)
+  awk -v ns=$((t1 - t0)) 'BEGIN { printf "%.6f\n", ns / 1e9 }'
+}
+
+# scratch_dir PREFIX LEFTOVER...: sets dir to the work directory and changes
+# to it. With SCRATCH set that is $SCRATCH (made when missing), and at exit
+# only the LEFTOVERs in it, names or patterns, are removed; otherwise it is
+# a fresh directory under ${TMPDIR:-/tmp} named PREFIX.XXXXXX, removed
+# whole at exit.
+scratch_dir() {
+  local prefix=$1
+  shift
+  if [ -n "${SCRATCH:-}" ]; then
+    mkdir -p "$SCRATCH"
+    dir=$(realpath "$SCRATCH")
+    scratch_leftovers=("$@")
+    cleanup() {
+      local p
+      for p in "${scratch_leftovers[@]}"; do
+        # shellcheck disable=SC2086 # a pattern, expanded here
+        rm -rf "$dir"/$p
+      done
+    }
+  else
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/$prefix.XXXXXX")
+    cleanup() { rm -rf "$dir"; }
+  fi
+  trap cleanup EXIT
+  cd "$dir"
+}
+
 # stats FILE COLUMN: "median min max" of one column.
 stats() {
   sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c }

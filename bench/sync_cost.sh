@@ -22,30 +22,7 @@ scan_generator=$(realpath "$2")
 catalogue_generator=$(realpath "$3")
 runs=${RUNS:-5}
 
-if [ -n "${SCRATCH:-}" ]; then
-  mkdir -p "$SCRATCH"
-  dir=$(realpath "$SCRATCH")
-  cleanup() { rm -rf "$dir"/scan "$dir"/catalogue "$dir"/*.time "$dir"/*.txt; }
-else
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/folva-bench.XXXXXX")
-  cleanup() { rm -rf "$dir"; }
-fi
-trap cleanup EXIT
-cd "$dir"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# elapsed COMMAND...: runs COMMAND and prints the seconds it took.
-elapsed() {
-  local t0 t1
-  t0=$(date +%s%N)
-  "$@"
-  t1=$(date +%s%N)
-  awk -v ns=$((t1 - t0)) 'BEGIN { printf "%.6f\n", ns / 1e9 }'
-}
+scratch_dir folva-bench scan catalogue '*.time' '*.txt'
 
 mkdir -p scan catalogue
 "$scan_generator" scan >/dev/null || fail "the scan generator failed"

@@ -32,21 +32,7 @@ if [ ! -x /usr/bin/time ]; then
   exit 1
 fi
 
-if [ -n "${SCRATCH:-}" ]; then
-  mkdir -p "$SCRATCH"
-  dir=$(realpath "$SCRATCH")
-  cleanup() { rm -rf "$dir"/all "$dir"/each "$dir"/big "$dir"/*.time "$dir"/*.log "$dir"/*.rusage; }
-else
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/folva-bench.XXXXXX")
-  cleanup() { rm -rf "$dir"; }
-fi
-trap cleanup EXIT
-cd "$dir"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+scratch_dir folva-bench all each big '*.time' '*.log' '*.rusage'
 
 mkdir -p all each big
 "$catalogue_generator" all >/dev/null || fail "the catalogue generator failed"

@@ -37,21 +37,7 @@ if [ ! -x /usr/bin/time ]; then
   exit 1
 fi
 
-if [ -n "${SCRATCH:-}" ]; then
-  mkdir -p "$SCRATCH"
-  dir=$(realpath "$SCRATCH")
-  cleanup() { rm -f "$dir"/S20M* "$dir"/S10M* "$dir"/S10K* "$dir"/INDEX "$dir"/INDEX.html "$dir"/*.time "$dir"/*.log "$dir"/*.rusage "$dir"/*.in "$dir"/base*.txt "$dir"/copy.txt; }
-else
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/folva-bench.XXXXXX")
-  cleanup() { rm -rf "$dir"; }
-fi
-trap cleanup EXIT
-cd "$dir"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+scratch_dir folva-bench 'S20M*' 'S10M*' 'S10K*' INDEX INDEX.html '*.time' '*.log' '*.rusage' '*.in' 'base*.txt' copy.txt
 
 "$generator" "$dir" >/dev/null || fail "the scan generator failed"
 for n in 1 2 3; do echo "$n" >"entry$n.in"; done
