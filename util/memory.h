@@ -66,14 +66,14 @@ std::unique_ptr<T[]> allocate_array(std::size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-// Resizes *values to `count` values; false, with *values as it was, when
+// Runs `grow`, a call that makes a standard container larger; false when
 // the memory is refused. The standard containers report a refusal only by
 // throwing: this is where it is caught and becomes a value.
-template <typename T>
-bool resize_values(std::vector<T>* values, std::size_t count) {
+template <typename Grow>
+bool grow_values(Grow grow) {
   const MemoryCatch catching;
   try {
-    values->resize(count);
+    grow();
   } catch (const std::bad_alloc&) {
     restore_memory_reserve();
     return false;
@@ -83,19 +83,17 @@ bool resize_values(std::vector<T>* values, std::size_t count) {
   return true;
 }
 
+// Resizes *values to `count` values; false, with *values as it was, when
+// the memory is refused.
+template <typename T>
+bool resize_values(std::vector<T>* values, std::size_t count) {
+  return grow_values([&] { values->resize(count); });
+}
+
 // Reserves room for `count` values in *values; false when it is refused.
 template <typename T>
 bool reserve_values(std::vector<T>* values, std::size_t count) {
-  const MemoryCatch catching;
-  try {
-    values->reserve(count);
-  } catch (const std::bad_alloc&) {
-    restore_memory_reserve();
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return true;
+  return grow_values([&] { values->reserve(count); });
 }
 
 }  // namespace folva
