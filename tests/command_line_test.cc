@@ -16,6 +16,27 @@ using folva::Mode;
 
 constexpr std::uint64_t kHuge = UINT64_MAX;
 
+// The arguments as one trace line, each in brackets.
+std::string shown_args(const std::vector<std::string>& args) {
+  std::string shown;
+  for (const std::string& arg : args) shown += "[" + arg + "]";
+  return shown;
+}
+
+// Parses `args` into *line and checks the outcome against `expected_error`
+// (empty: they must be accepted, otherwise refused with that sentence);
+// true when they were accepted, as expected.
+bool accepted_as_expected(const std::vector<std::string>& args, const std::string& expected_error,
+                          CommandLine* line) {
+  std::string error;
+  const bool accepted = folva::parse_command_line(args, line, &error);
+  EXPECT_EQ(accepted, expected_error.empty()) << error;
+  if (!accepted) {
+    EXPECT_EQ(error, expected_error);
+  }
+  return accepted && expected_error.empty();
+}
+
 struct ParseCase {
   std::vector<std::string> args;
   Mode mode;                                                    // when accepted
@@ -80,17 +101,9 @@ TEST(CommandLine, ParsesEveryFormAndRejectsMistakes) {
       {{"-l", "-V"}, Mode::kDialogue, {}, "'-l' and '-V' cannot be used together"},
   };
   for (const ParseCase& c : cases) {
-    std::string shown;
-    for (const std::string& arg : c.args) shown += "[" + arg + "]";
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(shown_args(c.args));
     CommandLine line;
-    std::string error;
-    const bool accepted = folva::parse_command_line(c.args, &line, &error);
-    ASSERT_EQ(accepted, c.error.empty()) << error;
-    if (!accepted) {
-      EXPECT_EQ(error, c.error);
-      continue;
-    }
+    if (!accepted_as_expected(c.args, c.error, &line)) continue;
     EXPECT_EQ(line.mode, c.mode);
     ASSERT_EQ(line.ranges.size(), c.ranges.size());
     for (std::size_t i = 0; i < c.ranges.size(); ++i) {
@@ -161,17 +174,9 @@ TEST(CommandLine, PlacesTreesAndShards) {
       {{"--all=1"}, "option '--all' takes no value"},
   };
   for (const SettingCase& c : cases) {
-    std::string shown;
-    for (const std::string& arg : c.args) shown += "[" + arg + "]";
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(shown_args(c.args));
     CommandLine line;
-    std::string error;
-    const bool accepted = folva::parse_command_line(c.args, &line, &error);
-    ASSERT_EQ(accepted, c.error.empty()) << error;
-    if (!accepted) {
-      EXPECT_EQ(error, c.error);
-      continue;
-    }
+    if (!accepted_as_expected(c.args, c.error, &line)) continue;
     EXPECT_EQ(line.mode, c.mode);
     EXPECT_EQ(line.directory, c.directory);
     EXPECT_EQ(line.output_directory, c.output_directory);

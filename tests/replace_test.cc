@@ -737,6 +737,37 @@ TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
   }
 }
 
+// A catalogue of `count` entries E1, E2, ... of five samples each, every
+// one with an older table when `older_tables` holds.
+void tiny_entries_catalogue(const fs::path& dir, int count, bool older_tables) {
+  std::vector<StoredEntry> entries;
+  const std::string data = sample_bytes(ramp(5));
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "E" + std::to_string(i);
+    entries.push_back({name, 10000, 10100, 20});
+    write_file(dir / name, data);
+    if (older_tables) write_file(dir / (name + ".txt"), kOldTable);
+  }
+  write_file(dir / "INDEX", index_bytes(entries));
+}
+
+// The options of "folva --all" with its standard output into `out_fd`.
+RunOptions all_into(int out_fd) {
+  RunOptions options = without_input();
+  options.args = {"--all"};
+  options.out = Stream::kDescriptor;
+  options.out_fd = out_fd;
+  return options;
+}
+
+// Reads `fd` up to and with the first line's end (the batch's first report
+// line), or to its end.
+void read_first_line(int fd) {
+  char c = 0;
+  while (read(fd, &c, 1) == 1 && c != '\n') {
+  }
+}
+
 // A signal while the batch's worker threads are naming, writing and
 // renaming the temporary files of many tiny tables over older ones: it
 // comes once the first report line is out, while the workers are busy
@@ -746,32 +777,19 @@ TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
 void expect_signals_during_all_leave_no_temporary_file(bool named_temporary) {
   constexpr int kEntries = 6000;
   ScratchDir dir;
-  std::vector<StoredEntry> entries;
-  const std::string data = sample_bytes(ramp(5));
-  for (int i = 1; i <= kEntries; ++i) {
-    const std::string name = "E" + std::to_string(i);
-    entries.push_back({name, 10000, 10100, 20});
-    write_file(dir.path / name, data);
-    write_file(dir.path / (name + ".txt"), kOldTable);
-  }
-  write_file(dir.path / "INDEX", index_bytes(entries));
+  tiny_entries_catalogue(dir.path, kEntries, true);
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) + ", round " + std::to_string(round));
       int pipe_fds[2];
       ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
-      RunOptions options = without_input();
-      options.args = {"--all"};
-      options.out = Stream::kDescriptor;
-      options.out_fd = pipe_fds[1];
+      RunOptions options = all_into(pipe_fds[1]);
       if (named_temporary) options.env = unnamed_fault_env();
       RunningProgram program;
       ASSERT_TRUE(start_program(dir.path, options, &program));
       const pid_t pid = program.pid;
       close(pipe_fds[1]);
-      char c = 0;
-      while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') {
-      }
+      read_first_line(pipe_fds[0]);
       if (signal_number != SIGPIPE) {
         kill(pid, signal_number);
         char buffer[4096];
@@ -804,27 +822,15 @@ void expect_signals_during_all_leave_no_temporary_file(bool named_temporary) {
 TEST(Replace, IgnoredSignalsStayIgnored) {
   constexpr int kEntries = 3000;
   ScratchDir dir;
-  std::vector<StoredEntry> entries;
-  const std::string data = sample_bytes(ramp(5));
-  for (int i = 1; i <= kEntries; ++i) {
-    const std::string name = "E" + std::to_string(i);
-    entries.push_back({name, 10000, 10100, 20});
-    write_file(dir.path / name, data);
-  }
-  write_file(dir.path / "INDEX", index_bytes(entries));
+  tiny_entries_catalogue(dir.path, kEntries, false);
   int pipe_fds[2];
   ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
-  RunOptions options = without_input();
-  options.args = {"--all"};
-  options.out = Stream::kDescriptor;
-  options.out_fd = pipe_fds[1];
+  RunOptions options = all_into(pipe_fds[1]);
   options.ignored_signals = {SIGHUP, SIGINT};
   RunningProgram program;
   ASSERT_TRUE(start_program(dir.path, options, &program));
   close(pipe_fds[1]);
-  char c = 0;
-  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') {
-  }
+  read_first_line(pipe_fds[0]);
   kill(program.pid, SIGHUP);
   kill(program.pid, SIGINT);
   std::string rest;
