@@ -84,6 +84,22 @@ void set_live_in_place(int slot, std::intptr_t handle);
 bool begin_write_in_place(int slot);
 void end_write_in_place(int slot);
 
+// Runs `write`, a write of *file, counted when the file is a target written
+// in place, so that an interruption empties the file only after it; false
+// without writing, and *error_code the system's `interrupted_code`, once an
+// interruption has begun. Other outputs are written as they are.
+template <typename Write>
+bool counted_write(OutputFile* file, Write write, int interrupted_code, int* error_code) {
+  if (!file->in_place) return write();
+  if (!begin_write_in_place(file->live_slot)) {
+    *error_code = interrupted_code;
+    return false;
+  }
+  const bool ok = write();
+  end_write_in_place(file->live_slot);
+  return ok;
+}
+
 // The interruption's side: waits until no write in place of the slot is
 // under way on another thread (one on this thread never resumes).
 void wait_for_writes_in_place(int slot);

@@ -321,21 +321,6 @@ int open_in_place(const char* target, int slot) {
   return fd;
 }
 
-// Runs a write of an in-place target counted, so that an interruption
-// empties the file only after it; false without writing once an
-// interruption has begun. Other outputs are written as they are.
-template <typename Write>
-bool counted_write(OutputFile* file, Write write, int* error_code) {
-  if (!file->in_place) return write();
-  if (!begin_write_in_place(file->live_slot)) {
-    *error_code = EINTR;  // an interruption has begun
-    return false;
-  }
-  const bool ok = write();
-  end_write_in_place(file->live_slot);
-  return ok;
-}
-
 int fd_of(const OutputFile* file) { return static_cast<int>(file->handle); }
 
 // Whether a failed chmod said that the file system has no permission bits
@@ -502,7 +487,7 @@ bool output_begin(const char* target, OutputFile* file) {
 
 bool output_write(OutputFile* file, const char* data, std::size_t size) {
   return counted_write(
-      file, [&] { return write_all(fd_of(file), data, size, &file->error_code); },
+      file, [&] { return write_all(fd_of(file), data, size, &file->error_code); }, EINTR,
       &file->error_code);
 }
 
@@ -518,7 +503,8 @@ bool output_reserve(OutputFile* file, std::uint64_t size) {
   }
   int ignored = 0;  // a reservation refused is no failure
   return counted_write(
-      file, [&] { return fallocate(fd_of(file), 0, 0, static_cast<off_t>(size)) == 0; }, &ignored);
+      file, [&] { return fallocate(fd_of(file), 0, 0, static_cast<off_t>(size)) == 0; }, EINTR,
+      &ignored);
 #else
   (void)file;
   (void)size;
@@ -534,7 +520,7 @@ bool output_set_size(OutputFile* file, std::uint64_t size) {
         file->error_code = errno;
         return false;
       },
-      &file->error_code);
+      EINTR, &file->error_code);
 }
 
 bool output_commit(OutputFile* file) {

@@ -360,25 +360,6 @@ bool output_begin(const char* target, OutputFile* file) {
   return true;
 }
 
-namespace {
-
-// Runs a write of an in-place target counted, so that an interruption
-// empties the file only after it; false without writing once an
-// interruption has begun. Other outputs are written as they are.
-template <typename Write>
-bool counted_write(OutputFile* file, Write write, int* error_code) {
-  if (!file->in_place) return write();
-  if (!begin_write_in_place(file->live_slot)) {
-    *error_code = ERROR_OPERATION_ABORTED;  // an interruption has begun
-    return false;
-  }
-  const bool ok = write();
-  end_write_in_place(file->live_slot);
-  return ok;
-}
-
-}  // namespace
-
 bool output_write(OutputFile* file, const char* data, std::size_t size) {
   return counted_write(
       file,
@@ -396,7 +377,7 @@ bool output_write(OutputFile* file, const char* data, std::size_t size) {
         }
         return true;
       },
-      &file->error_code);
+      ERROR_OPERATION_ABORTED, &file->error_code);
 }
 
 bool output_reserve(OutputFile*, std::uint64_t) { return false; }
@@ -413,7 +394,7 @@ bool output_set_size(OutputFile* file, std::uint64_t size) {
         file->error_code = static_cast<int>(GetLastError());
         return false;
       },
-      &file->error_code);
+      ERROR_OPERATION_ABORTED, &file->error_code);
 }
 
 bool output_commit(OutputFile* file) {
