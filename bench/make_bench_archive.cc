@@ -24,22 +24,14 @@ constexpr std::uint32_t kStart = 10000;  // thousandths
 constexpr std::uint32_t kEnd = 50000;
 constexpr std::uint32_t kStep = 20;
 constexpr std::size_t kLines = (kEnd - kStart) / kStep;
-constexpr std::size_t kSamplesPerBlock = kRecord / 2;
 
 bool write_catalogue(const std::string& dir, std::uint32_t* state) {
-  std::vector<unsigned char> index((kEntries + 1) * kRecord, 0);
-  index[0] = static_cast<unsigned char>((kEntries + 1) & 0xff);
-  index[1] = static_cast<unsigned char>((kEntries + 1) >> 8);
+  std::vector<unsigned char> index = folva_tools::empty_index(kEntries);
   for (std::size_t k = 1; k <= kEntries; ++k) {
     char name[16];
     std::snprintf(name, sizeof name, "C%03zu", k);
     folva_tools::put_entry(index.data() + k * kRecord, name, kStart, kEnd, kStep);
-    std::vector<unsigned char> data((kLines + kSamplesPerBlock - 1) / kSamplesPerBlock * kRecord,
-                                    0);
-    for (std::size_t j = 0; j < kLines; ++j) {
-      *state = *state * 1664525u + 1013904223u;
-      folva_tools::put_sample(&data, j, static_cast<std::uint16_t>(300 + (*state >> 22)));
-    }
+    const std::vector<unsigned char> data = folva_tools::random_samples(kLines, state);
     if (!folva_tools::write_file(dir + "/" + name, data)) return false;
   }
   return folva_tools::write_file(dir + "/INDEX", index);

@@ -23,7 +23,6 @@ constexpr std::uint32_t kStart = 10000;  // thousandths
 constexpr std::uint32_t kEnd = 50000;
 constexpr std::uint32_t kStep = 20;
 constexpr std::size_t kLines = (kEnd - kStart) / kStep;
-constexpr std::size_t kSamplesPerBlock = kRecord / 2;
 
 }  // namespace
 
@@ -35,20 +34,13 @@ int main(int argc, char** argv) {
   }
   const auto entries = static_cast<std::size_t>(asked);
   const std::string dir = std::string(argv[1]) + "/";
-  std::vector<unsigned char> index((entries + 1) * kRecord, 0);
-  index[0] = static_cast<unsigned char>((entries + 1) & 0xff);
-  index[1] = static_cast<unsigned char>((entries + 1) >> 8);
+  std::vector<unsigned char> index = folva_tools::empty_index(entries);
   std::uint32_t state = 12345;
   for (std::size_t k = 1; k <= entries; ++k) {
     char name[16];
     std::snprintf(name, sizeof name, "C%04zu", k);
     folva_tools::put_entry(index.data() + k * kRecord, name, kStart, kEnd, kStep);
-    std::vector<unsigned char> data((kLines + kSamplesPerBlock - 1) / kSamplesPerBlock * kRecord,
-                                    0);
-    for (std::size_t j = 0; j < kLines; ++j) {
-      state = state * 1664525u + 1013904223u;
-      folva_tools::put_sample(&data, j, static_cast<std::uint16_t>(300 + (state >> 22)));
-    }
+    const std::vector<unsigned char> data = folva_tools::random_samples(kLines, &state);
     if (!folva_tools::write_file(dir + name, data)) {
       std::printf("Error: Could not write the file '%s'\n", (dir + name).c_str());
       return 1;

@@ -42,6 +42,28 @@ inline void put_sample(std::vector<unsigned char>* data, std::size_t j, std::uin
   (*data)[2 * j + 1] = static_cast<unsigned char>(s >> 8);
 }
 
+// The data file of `lines` samples from 300 to 1323 in whole blocks, drawn
+// from *state by a linear congruential generator, so that every run of a
+// generator writes the same bytes.
+inline std::vector<unsigned char> random_samples(std::size_t lines, std::uint32_t* state) {
+  constexpr std::size_t kSamplesPerBlock = kRecord / 2;
+  std::vector<unsigned char> data((lines + kSamplesPerBlock - 1) / kSamplesPerBlock * kRecord, 0);
+  for (std::size_t j = 0; j < lines; ++j) {
+    *state = *state * 1664525u + 1013904223u;
+    put_sample(&data, j, static_cast<std::uint16_t>(300 + (*state >> 22)));
+  }
+  return data;
+}
+
+// An INDEX for `entries` entries, its records left zero but the first one's
+// count of records (the entries and itself).
+inline std::vector<unsigned char> empty_index(std::size_t entries) {
+  std::vector<unsigned char> index((entries + 1) * kRecord, 0);
+  index[0] = static_cast<unsigned char>((entries + 1) & 0xff);
+  index[1] = static_cast<unsigned char>((entries + 1) >> 8);
+  return index;
+}
+
 inline bool write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
