@@ -71,6 +71,19 @@ fail() {
   exit 1
 }
 
+# lintian_clean DEB [WHAT]: lintian on DEB as Debian's archive runs it, its
+# report shown with the informational and pedantic tags; ends the leg with
+# status 1 on any error or warning. WHAT (" in NAME", say) ends the line
+# printed either way. The report is kept in $scratch.
+lintian_clean() {
+  local status=0
+  lintian --info --display-info --pedantic --fail-on error,warning "$1" >"$scratch/lintian.log" 2>&1 ||
+    status=$?
+  grep -v '^running with root privileges' "$scratch/lintian.log" || :
+  [ "$status" -eq 0 ] || fail "lintian reports errors or warnings${2:-}"
+  echo "lintian: no error and no warning${2:-}"
+}
+
 # on_exit COMMAND: runs COMMAND (a string for eval) when the leg ends,
 # however it ends; commands run last-registered first, and a failing one
 # neither stops the others nor changes the leg's status.

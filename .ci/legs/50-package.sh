@@ -53,12 +53,7 @@ done
 
 # Lintian, as Debian's archive runs it: no error and no warning; the
 # informational and pedantic tags are shown.
-lintian_status=0
-lintian --info --display-info --pedantic --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
-  lintian_status=$?
-grep -v '^running with root privileges' "$scratch/lintian.log" || :
-[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings"
-echo "lintian: no error and no warning"
+lintian_clean "$deb"
 
 root=$scratch/root
 dpkg -x "$deb" "$root"

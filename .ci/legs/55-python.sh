@@ -29,12 +29,7 @@ for package in python3 python3-numpy; do
     fail "${deb##*/} does not depend on $package: '$depends'"
 done
 echo "${deb##*/}: Depends: $depends"
-lintian_status=0
-lintian --info --display-info --pedantic --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
-  lintian_status=$?
-grep -v '^running with root privileges' "$scratch/lintian.log" || :
-[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings in ${deb##*/}"
-echo "lintian: no error and no warning in ${deb##*/}"
+lintian_clean "$deb" " in ${deb##*/}"
 
 # The packaged module, unpacked, imported by Debian's python3 and running
 # the two sessions as the documents write them.
