@@ -1,6 +1,7 @@
 #include "app/dialogue.h"
 
 #include "app/number_input.h"
+#include "app/places.h"
 #include "convert/convert_entry.h"
 
 namespace folva {
@@ -72,6 +73,9 @@ int run(std::FILE* in, std::FILE* out, const CataloguePlace& place) {
   catalogue.place = place;
   int number = 0;
   if (select_entry(in, out, &catalogue, &number) != 0) return 1;
+  // The output directory of -o is made once an entry is chosen, so that a
+  // run that converts nothing leaves nothing behind.
+  if (!make_output_directory({out, kDialogueLineEnd}, &catalogue.place)) return 1;
   Messages messages{out, kDialogueLineEnd};
   messages.raw_names = true;
   std::uint64_t lines = 0;

@@ -53,7 +53,7 @@ int run_command_line(const folva::CommandLine& line) {
   const folva::Messages errors = dialogue ? folva::Messages{stdout, folva::kDialogueLineEnd}
                                           : folva::Messages{stderr, folva::kLineEnd};
   folva::CataloguePlace place;
-  if (!folva::catalogue_place(line, "", "", dialogue, errors, &place)) {
+  if (!folva::catalogue_place(line, "", "", false, errors, &place)) {
     return dialogue ? folva::exit_pause(1) : 1;
   }
   switch (line.mode) {

@@ -179,6 +179,11 @@ TEST(Tree, DirectoryAndOutputInEveryMode) {
   EXPECT_EQ(dialogue.out, folva_test::one_entry_dialogue("A1      ") + finished);
   EXPECT_EQ(read_file(elsewhere.path / "tables" / "A1.txt"), kFiveLines);
   EXPECT_EQ(list_dir(elsewhere.path / "scans"), (std::vector<std::string>{"A1", "INDEX"}));
+  // No entry chosen, nothing converted: no output directory either.
+  const RunResult unchosen =
+      folva_test::run_with_args(elsewhere.path, {"-C", "scans", "-o", "../unused"}, "");
+  EXPECT_EQ(unchosen.status, 1);
+  EXPECT_FALSE(fs::exists(elsewhere.path / "unused"));
 
   const RunResult missing = run(dir.path, {"-C", "nowhere", "--all"});
   EXPECT_EQ(missing.status, 1);
