@@ -1,5 +1,7 @@
 #include "app/places.h"
 
+#include <memory>
+
 #include "platform/platform.h"
 #include "util/text.h"
 
@@ -48,6 +50,16 @@ bool make_output_directory(const Messages& errors, CataloguePlace* place) {
   const bool known = directory_id(directory.empty() ? "." : directory, &data_id) &&
                      directory_id(place->output_directory, &output_id);
   place->writes_beside = !known || same_directory_id(data_id, output_id);
+  // An output directory that is another catalogue's keeps that catalogue's
+  // files too: its INDEX is read for their names.
+  place->output_catalogue = nullptr;
+  if (!place->writes_beside &&
+      is_regular_file(join_path(place->output_directory, kIndexFileName))) {
+    auto other = std::make_shared<Catalogue>();
+    other->place.directory = place->output_directory;
+    other->place.output_directory = place->output_directory;
+    if (read_catalogue(other.get()).ok()) place->output_catalogue = std::move(other);
+  }
   return true;
 }
 

@@ -15,6 +15,8 @@
 
 namespace folva {
 
+struct Catalogue;
+
 // Where a catalogue is and where its tables go, as opened and as shown.
 struct CataloguePlace {
   // INDEX and the data files; "" for the working directory.
@@ -28,6 +30,10 @@ struct CataloguePlace {
   // for the working directory.
   std::string shown;
   std::string shown_output;
+  // The catalogue that the output directory holds, when it is another's
+  // (-o naming a catalogue's directory): a table there may not take the
+  // name of one of its files either.
+  std::shared_ptr<const Catalogue> output_catalogue;
 };
 
 // The catalogue's own files as files: INDEX and every entry's data file,

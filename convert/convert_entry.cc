@@ -38,7 +38,9 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
   const CataloguePlace& place = catalogue.place;
   if (table_is_catalogue_file(catalogue, text_name)) {
     Failure listed = make_failure(FailureKind::kListedInCatalogue, text_name);
-    listed.other_file = kIndexFileName;
+    const bool own = place.writes_beside || place.output_catalogue == nullptr ||
+                     !is_catalogue_file(*place.output_catalogue, text_name);
+    listed.other_file = own ? kIndexFileName : join_path(place.shown_output, kIndexFileName);
     return listed;
   }
 
@@ -87,9 +89,10 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
 
 bool table_is_catalogue_file(const Catalogue& catalogue, const std::string& table_name) {
   const CataloguePlace& place = catalogue.place;
-  return place.writes_beside
-             ? is_catalogue_file(catalogue, table_name)
-             : is_catalogue_file_at(catalogue, join_path(place.output_directory, table_name));
+  if (place.writes_beside) return is_catalogue_file(catalogue, table_name);
+  return is_catalogue_file_at(catalogue, join_path(place.output_directory, table_name)) ||
+         (place.output_catalogue != nullptr &&
+          is_catalogue_file(*place.output_catalogue, table_name));
 }
 
 Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice& table,

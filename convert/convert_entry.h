@@ -29,7 +29,9 @@ Failure convert_entry(const Catalogue& catalogue, int number, const TableChoice&
 
 // True when the table `table_name` in the catalogue's output directory is
 // one of the catalogue's own files, so that convert_entry refuses to write
-// it: by name or by identity beside the catalogue, by identity elsewhere.
+// it: by name or by identity beside the catalogue, by identity elsewhere,
+// and by name or identity one of the files of the catalogue that the output
+// directory holds, if any.
 bool table_is_catalogue_file(const Catalogue& catalogue, const std::string& table_name);
 
 }  // namespace folva

@@ -213,6 +213,40 @@ TEST(Tree, OutputDirectoryThatIsTheCatalogues) {
   EXPECT_EQ(read_file(dir.path / "scans" / "X.txt"), data);
 }
 
+// An output directory that is another catalogue's directory keeps that
+// catalogue's data files: a table of the same name is refused, the others
+// are written; with -C and with --tree alike.
+TEST(Tree, OutputDirectoryOfAnotherCatalogueKeepsItsFiles) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "root" / "run1", {"S", "T"});
+  write_catalogue(dir.path / "root" / "run2", {"S.txt"});
+  const std::string data = read_file(dir.path / "root" / "run2" / "S.txt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-C", "root/run1", "-o", "../run2", "--all"},
+       "root/run1/../run2/T.txt: 5 lines\n1 converted, 1 failed\n",
+       "Error: root/run1: The file 'S.txt' is listed in 'root/run1/../run2/INDEX' and is not "
+       "overwritten\n"},
+      {{"--tree", "root/run1", "-o", "root/run2"},
+       "root/run2/T.txt: 5 lines\n1 catalogues, 1 converted, 1 failed\n",
+       "Error: root/run1: The file 'S.txt' is listed in 'root/run2/INDEX' and is not "
+       "overwritten\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const RunResult result = run(dir.path, c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(read_file(dir.path / "root" / "run2" / "S.txt"), data);
+    EXPECT_EQ(read_file(dir.path / "root" / "run2" / "T.txt"), kFiveLines);
+  }
+}
+
 // An empty data name names no file wherever the catalogue is: missing in
 // another directory as in the working one, never the directory itself.
 TEST(Tree, AnEmptyDataNameIsMissingInAnyDirectory) {
