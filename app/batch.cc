@@ -39,11 +39,12 @@ constexpr std::size_t kLeastEntriesForThreads = 8;
 constexpr std::size_t kCataloguesAheadPerWorker = 2;
 constexpr std::size_t kJobsAheadPerWorker = 256;
 
-// How often the calling thread looks at the window while it waits: it
-// tells the entries finished since in one go, and is woken sooner only when
-// the workers have nothing left to take. Being woken for every entry would
-// cost a switch of threads for each, as much as the entry itself on few
-// cores.
+// How often the calling thread looks at the window while it waits, if no
+// worker wakes it: it is woken when the entry it waits for (the next to be
+// told) is done, and then tells every entry finished behind it in the same
+// turn, so that it is woken once a run of entries, not once an entry,
+// which would cost a switch of threads for each, as much as the entry
+// itself on few cores.
 constexpr std::chrono::milliseconds kLookInterval{20};
 
 // One catalogue as its jobs share it: the catalogue, and its directory as
@@ -290,9 +291,9 @@ void work(JobQueue* queue, const BatchOptions& options, bool count_bytes) {
     lock.lock();
     job.finished = true;
     --slot->workers;
-    // Only the job to be told next is waited for, and only when the window
-    // must make room.
-    if (number == queue->told && slot_to_take(queue) == nullptr) queue->job_done.notify_one();
+    // Only the job to be told next is waited for; the calling thread then
+    // tells every job finished behind it in the same turn.
+    if (number == queue->told) queue->job_done.notify_one();
   }
 }
 
@@ -352,13 +353,18 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
         lock.lock();
       }
     }
-    lock.unlock();
-    report(options, front, tally);
-    if (options.tick) options.tick(*tally);
-    lock.lock();
-    queue.window.pop_front();
-    ++queue.told;
-    if (queue.told == queue.slots.front().end) queue.slots.pop_front();
+    // Every job finished at the front is told in this turn, so that a run
+    // of quick jobs (entries that fail at once) costs one turn of the
+    // window, not a turn and a wake-up each.
+    do {
+      lock.unlock();
+      report(options, queue.window.front(), tally);
+      if (options.tick) options.tick(*tally);
+      lock.lock();
+      queue.window.pop_front();
+      ++queue.told;
+      if (queue.told == queue.slots.front().end) queue.slots.pop_front();
+    } while (!queue.window.empty() && queue.window.front().finished);
     // The workers wait for nothing the telling frees but room for jobs,
     // which the next turn adds; an alone job is this thread's.
   }
