@@ -61,19 +61,26 @@ dpkg -x "$deb" "$root"
 # The hardening that lintian only mentions: a position-independent
 # executable, relocations read-only and bound at start-up, stack
 # protectors and checked C library functions.
+# Each tool's output is taken whole before it is searched: `grep -q` that
+# stops at the first match would end a tool still writing with SIGPIPE,
+# which pipefail reports as a failure.
 program=$root/usr/bin/folva
-readelf -h "$program" | grep -q 'Type: *DYN' || fail "folva is not position-independent"
-readelf -lW "$program" | grep -q GNU_RELRO || fail "folva has no read-only relocations"
-readelf -dW "$program" | grep -q 'FLAGS.*BIND_NOW\|FLAGS_1.*NOW' || fail "folva is not bound at start-up"
-nm -D "$program" | grep -q ' __stack_chk_fail' || fail "folva has no stack protector"
-nm -D "$program" | grep -q '_chk@' || fail "folva calls no checked C library function"
+header=$(readelf -h "$program")
+segments=$(readelf -lW "$program")
+dynamic=$(readelf -dW "$program")
+symbols=$(nm -D "$program")
+grep -q 'Type: *DYN' <<<"$header" || fail "folva is not position-independent"
+grep -q GNU_RELRO <<<"$segments" || fail "folva has no read-only relocations"
+grep -q 'FLAGS.*BIND_NOW\|FLAGS_1.*NOW' <<<"$dynamic" || fail "folva is not bound at start-up"
+grep -q ' __stack_chk_fail' <<<"$symbols" || fail "folva has no stack protector"
+grep -q '_chk@' <<<"$symbols" || fail "folva calls no checked C library function"
 echo "hardening: PIE, RELRO, BIND_NOW, stack protector, fortified functions"
 
 # The licence and the changelog, in Debian's formats.
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
   "$root/usr/share/doc/folva/copyright" || fail "the copyright file is not machine-readable"
 grep -q '^License: Expat$' "$root/usr/share/doc/folva/copyright" || fail "the copyright file names no MIT (Expat) licence"
-zcat "$root/usr/share/doc/folva/changelog.gz" | head -n 1 | grep -q "^folva ($version) " ||
+zcat "$root/usr/share/doc/folva/changelog.gz" | sed -n 1p | grep -q "^folva ($version) " ||
   fail "the changelog does not begin with version $version"
 
 # The installed manual page: found by man under the unpacked tree, and
