@@ -56,6 +56,7 @@ struct SharedCatalogue {
 
 struct Job {
   std::shared_ptr<const SharedCatalogue> shared;  // null: a failure told in `messages`
+  bool ends_catalogue = false;                    // the last job of a catalogue (or its failure)
   int number = 0;
   bool alone = false;  // converted by the calling thread, with nothing else running
   bool started = false;
@@ -247,6 +248,7 @@ bool next_job(const BatchOptions& options, JobSource* source, BatchTally* tally,
     if (work.catalogue == nullptr) {
       // A failure of the whole catalogue, told in its turn.
       job->finished = true;
+      job->ends_catalogue = work.is_catalogue;
       job->messages = std::move(work.messages);
       return true;
     }
@@ -255,12 +257,15 @@ bool next_job(const BatchOptions& options, JobSource* source, BatchTally* tally,
     shared->catalogue = std::move(work.catalogue);
     source->current = std::move(shared);
     source->numbers = std::move(work.numbers);
+    // A catalogue without entries to convert is told as soon as it is seen.
+    if (source->numbers.empty()) ++tally->catalogues_told;
     source->taken = 0;
     source->tables.clear();
   }
   const Catalogue& catalogue = *source->current->catalogue;
   job->shared = source->current;
   job->number = source->numbers[source->taken++];
+  job->ends_catalogue = source->taken == source->numbers.size();
   // A table that an earlier entry of the catalogue may write too (the same
   // name, or one where case is ignored) waits until those are done.
   const bool repeated =
@@ -359,6 +364,7 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
     do {
       lock.unlock();
       report(options, queue.window.front(), tally);
+      if (queue.window.front().ends_catalogue) ++tally->catalogues_told;
       if (options.tick) options.tick(*tally);
       lock.lock();
       queue.window.pop_front();

@@ -17,11 +17,12 @@
 namespace folva {
 
 struct BatchTally {
-  unsigned long catalogues = 0;  // catalogues handed to the conversion
-  unsigned long entries = 0;     // entries handed out, told or not
-  unsigned long converted = 0;   // entries whose every table was written
-  unsigned long failed = 0;      // failed entries and catalogues
-  std::uint64_t bytes = 0;       // of the tables written, when `tick` is set
+  unsigned long catalogues = 0;       // catalogues handed to the conversion
+  unsigned long catalogues_told = 0;  // catalogues whose every entry is told
+  unsigned long entries = 0;          // entries handed out, told or not
+  unsigned long converted = 0;        // entries whose every table was written
+  unsigned long failed = 0;           // failed entries and catalogues
+  std::uint64_t bytes = 0;            // of the tables written, when `tick` is set
 };
 
 // How the conversions are done and told.

@@ -40,7 +40,7 @@ std::string progress_line(const BatchTally& done, const ProgressTotals& totals, 
   const unsigned long told = done.converted + done.failed;
   const double megabytes = static_cast<double>(done.bytes) / kMegabyte;
   const double rate = seconds > 0 ? megabytes / seconds : 0;
-  std::string line = "folva: " + std::to_string(done.catalogues);
+  std::string line = "folva: " + std::to_string(done.catalogues_told);
   if (known) line += "/" + std::to_string(totals.catalogues.load());
   line += " catalogues, " + std::to_string(told);
   if (known) line += "/" + std::to_string(entries);
