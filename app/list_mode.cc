@@ -36,6 +36,11 @@ int list_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& pl
   std::vector<int> numbers;
   const int status = read_named_entries(ranges, false, false, &catalogue, &numbers);
   if (status != 0) return status;
+  list_catalogue(catalogue, numbers);
+  return 0;
+}
+
+void list_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers) {
   // The widths come from the stored values alone, so the rows, which look
   // at each data file, are written as they are made: the memory is the
   // catalogue's, whatever the number of rows.
@@ -58,7 +63,6 @@ int list_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& pl
     }
   }
   std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
 }
 
 }  // namespace folva

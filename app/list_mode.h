@@ -16,6 +16,10 @@ namespace folva {
 // range lies beyond the catalogue.
 int list_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& place);
 
+// The listing of the entries `numbers` (each 1 to catalogue.entries, in
+// that order) of a catalogue already read, on standard output.
+void list_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers);
+
 }  // namespace folva
 
 #endif  // FOLVA_APP_LIST_MODE_H_

@@ -19,6 +19,12 @@ int page_entries(const std::vector<EntryRange>& ranges, const std::vector<TableC
   std::vector<int> numbers;
   const int status = read_named_entries(ranges, false, true, &catalogue, &numbers);
   if (status != 0) return status;
+  return page_catalogue(catalogue, numbers, tables);
+}
+
+int page_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers,
+                   const std::vector<TableChoice>& tables) {
+  const CataloguePlace& place = catalogue.place;
   std::vector<TableFormat> formats;
   for (const TableChoice& table : tables) formats.push_back(table.format);
   const std::string shown = printable_name(place.shown);

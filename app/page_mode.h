@@ -18,6 +18,12 @@ namespace folva {
 int page_entries(const std::vector<EntryRange>& ranges, const std::vector<TableChoice>& tables,
                  const CataloguePlace& place);
 
+// The page of the entries `numbers` (every entry when empty) of a catalogue
+// already read, written at its place's output directory, which exists.
+// Returns 0, or 1 when the page could not be written.
+int page_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers,
+                   const std::vector<TableChoice>& tables);
+
 // The last path component of `directory` ("" for the working directory;
 // the whole path for a root), as the page's title shows it.
 std::string directory_name(const std::string& directory);

@@ -95,15 +95,17 @@ int show_tree(const CommandLine& line, TreeWalk* walk) {
       ++failed;
       continue;
     }
-    const CataloguePlace& place = work.catalogue->place;
+    // The catalogue as the walk read it, not read again.
+    const Catalogue& catalogue = *work.catalogue;
     int status = 0;
     if (line.mode == Mode::kList) {
       // As ls -R shows directories: a line naming it, a blank line between.
       if (shown > 0) std::fputs(kLineEnd, stdout);
-      print_sentence({stdout, kLineEnd}, Sentence::kListedDirectory, {printable_name(place.shown)});
-      status = list_entries({}, place);
+      print_sentence({stdout, kLineEnd}, Sentence::kListedDirectory,
+                     {printable_name(catalogue.place.shown)});
+      list_catalogue(catalogue, work.numbers);
     } else {
-      status = page_entries({}, line.tables, place);
+      status = page_catalogue(catalogue, work.numbers, line.tables);
     }
     std::fflush(stdout);
     if (status == 0) {
