@@ -29,28 +29,39 @@ struct OptionName {
   const char* long_name;   // with its two dashes
   const char* short_name;  // nullptr: no short form
   Setting setting;
-  Mode mode;  // for kMode
+  const ModeRow* mode;  // for kMode
 };
 
-// Every option; a long one may be abbreviated to a prefix that no other
-// begins with. An option of kFormat, kDirectory, kOutputDirectory or
-// kShard takes a value: the next argument, or after '=' (--directory=DIR)
-// or the short name (-CDIR).
-constexpr OptionName kOptions[] = {
-    {"--all", "-a", Setting::kMode, Mode::kAll},
-    {"--list", "-l", Setting::kMode, Mode::kList},
-    {"--html", nullptr, Setting::kMode, Mode::kHtml},
-    {"--help", "-h", Setting::kMode, Mode::kHelp},
-    {"--version", "-V", Setting::kMode, Mode::kVersion},
-    {"--format", "-f", Setting::kFormat, Mode::kDialogue},
-    {"--no-header", nullptr, Setting::kNoHeader, Mode::kDialogue},
-    {"--directory", "-C", Setting::kDirectory, Mode::kDialogue},
-    {"--output-dir", "-o", Setting::kOutputDirectory, Mode::kDialogue},
-    {"--tree", "-r", Setting::kTree, Mode::kDialogue},
-    {"--shard", nullptr, Setting::kShard, Mode::kDialogue},
-    {"--quiet", "-q", Setting::kQuiet, Mode::kDialogue},
-    {"--sync", nullptr, Setting::kSync, Mode::kDialogue},  // goes with any mode
+// The options that are no mode's; --sync goes with any mode.
+constexpr OptionName kSettings[] = {
+    {"--format", "-f", Setting::kFormat, nullptr},
+    {"--no-header", nullptr, Setting::kNoHeader, nullptr},
+    {"--directory", "-C", Setting::kDirectory, nullptr},
+    {"--output-dir", "-o", Setting::kOutputDirectory, nullptr},
+    {"--tree", "-r", Setting::kTree, nullptr},
+    {"--shard", nullptr, Setting::kShard, nullptr},
+    {"--quiet", "-q", Setting::kQuiet, nullptr},
+    {"--sync", nullptr, Setting::kSync, nullptr},
 };
+
+// Every option: the modes' (those an option chooses), then the settings.
+// A long one may be abbreviated to a prefix that no other begins with. An
+// option of kFormat, kDirectory, kOutputDirectory or kShard takes a value:
+// the next argument, or after '=' (--directory=DIR) or the short name
+// (-CDIR).
+const std::vector<OptionName>& options() {
+  static const std::vector<OptionName> all = [] {
+    std::vector<OptionName> names;
+    for (const ModeRow& row : mode_rows()) {
+      if (row.long_name != nullptr) {
+        names.push_back({row.long_name, row.short_name, Setting::kMode, &row});
+      }
+    }
+    for (const OptionName& setting : kSettings) names.push_back(setting);
+    return names;
+  }();
+  return all;
+}
 
 bool takes_value(const OptionName& option) {
   return option.setting == Setting::kFormat || option.setting == Setting::kDirectory ||
@@ -125,7 +136,7 @@ bool find_option(const std::string& arg, const OptionName** found, std::string* 
       *has_value = true;
     }
     std::vector<const OptionName*> fits;  // the options that `name` begins
-    for (const OptionName& option : kOptions) {
+    for (const OptionName& option : options()) {
       const std::string long_name = option.long_name;
       if (long_name == name) {
         fits = {&option};  // an exact name, even where it begins another
@@ -152,7 +163,7 @@ bool find_option(const std::string& arg, const OptionName** found, std::string* 
     }
     return true;
   }
-  for (const OptionName& option : kOptions) {
+  for (const OptionName& option : options()) {
     if (option.short_name == nullptr) continue;
     if (arg == option.short_name) {
       *found = &option;
@@ -206,9 +217,6 @@ bool looks_like_option(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && !is_digit(arg[1]);
 }
 
-// The formats that --format names.
-constexpr char kFormatNames[] = "classic, xy, xye or csv";
-
 // Adds the formats of a comma list ("xy,csv") to *formats, each once, in
 // the order named.
 bool add_formats(const std::string& list, std::vector<TableFormat>* formats, std::string* error) {
@@ -218,11 +226,11 @@ bool add_formats(const std::string& list, std::vector<TableFormat>* formats, std
     const std::string name = list.substr(begin, comma == std::string::npos ? comma : comma - begin);
     TableFormat format = TableFormat::kClassic;
     if (name.empty()) {
-      *error = sentence_text(Sentence::kEmptyFormat, {list, kFormatNames});
+      *error = sentence_text(Sentence::kEmptyFormat, {list, table_format_names()});
       return false;
     }
     if (!find_table_format(name, &format)) {
-      *error = sentence_text(Sentence::kUnknownFormat, {name, kFormatNames});
+      *error = sentence_text(Sentence::kUnknownFormat, {name, table_format_names()});
       return false;
     }
     bool named = false;
@@ -233,35 +241,22 @@ bool add_formats(const std::string& list, std::vector<TableFormat>* formats, std
   }
 }
 
-// The smallest number from `n` on that no earlier range has taken, in the
-// chain `next` (next[n] == n: n is free), shortening the chain as it goes.
-long next_free(std::vector<long>* next, long n) {
-  long free = n;
-  while ((*next)[static_cast<std::size_t>(free)] != free) {
-    free = (*next)[static_cast<std::size_t>(free)];
-  }
-  while (n != free) {
-    const long after = (*next)[static_cast<std::size_t>(n)];
-    (*next)[static_cast<std::size_t>(n)] = free;
-    n = after;
-  }
-  return free;
-}
-
-}  // namespace
-
-bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
-                        std::string* error) {
-  *line = CommandLine();
-  if (args.empty()) return true;
-  bool options_ended = false;
-  std::string option_given;  // the first mode option, as spelt
-  Mode option_mode = Mode::kConvert;
-  std::string table_option;  // the first option about the tables, as spelt
+// What the arguments said, before the mode's rules are applied to it.
+struct Said {
+  const ModeRow* mode = nullptr;  // of the first mode option; nullptr: none
+  std::string mode_given;         // that option, as spelt
+  std::string table_option;       // the first option about the tables, as spelt
   std::vector<TableFormat> formats;
   bool header = true;
   std::string shard_given;         // --shard, as spelt
   std::vector<std::string> words;  // the arguments that are not options
+};
+
+// Reads the options and their values into *said and *line, and the other
+// arguments into said->words.
+bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLine* line,
+                    std::string* error) {
+  bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!options_ended && arg == "--") {
@@ -269,7 +264,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
       continue;
     }
     if (options_ended || !looks_like_option(arg)) {
-      words.push_back(arg);
+      said->words.push_back(arg);
       continue;
     }
     const OptionName* option = nullptr;
@@ -280,7 +275,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
       if (i + 1 == args.size()) {
         *error =
             option->setting == Setting::kFormat
-                ? sentence_text(Sentence::kFormatNeeded, {arg, kFormatNames})
+                ? sentence_text(Sentence::kFormatNeeded, {arg, table_format_names()})
                 : sentence_text(Sentence::kNeedsValue,
                                 {arg, option->setting == Setting::kShard ? "K/N" : "a directory"});
         return false;
@@ -289,20 +284,20 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
     }
     switch (option->setting) {
       case Setting::kMode:
-        if (option_given.empty()) {
-          option_given = arg;
-          option_mode = option->mode;
-        } else if (option->mode != option_mode) {
-          *error = sentence_text(Sentence::kUsedTogether, {option_given, arg});
+        if (said->mode == nullptr) {
+          said->mode_given = arg;
+          said->mode = option->mode;
+        } else if (option->mode != said->mode) {
+          *error = sentence_text(Sentence::kUsedTogether, {said->mode_given, arg});
           return false;
         }
         break;
       case Setting::kFormat:
       case Setting::kNoHeader:
-        if (table_option.empty()) table_option = arg;
+        if (said->table_option.empty()) said->table_option = arg;
         if (option->setting == Setting::kNoHeader) {
-          header = false;
-        } else if (!add_formats(value, &formats, error)) {
+          said->header = false;
+        } else if (!add_formats(value, &said->formats, error)) {
           return false;
         }
         break;
@@ -319,7 +314,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
         break;
       case Setting::kShard:
         if (!parse_shard(value, &line->shard, &line->shards, error)) return false;
-        shard_given = arg;
+        said->shard_given = arg;
         break;
       case Setting::kQuiet:
         line->quiet = true;
@@ -329,105 +324,99 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
         break;
     }
   }
-  if (!formats.empty() || !header) {
-    const bool converts =
-        option_given.empty() || (option_mode != Mode::kList && option_mode != Mode::kHtml &&
-                                 option_mode != Mode::kHelp && option_mode != Mode::kVersion);
-    // The page names the tables of --format; it writes none, so it takes
-    // no --no-header.
-    const bool names_tables = option_mode == Mode::kHtml && header;
-    if (!converts && !names_tables) {
-      const std::string option = option_mode == Mode::kHtml ? "--no-header" : table_option;
-      *error = sentence_text(Sentence::kNotForMode, {option, option_given});
-      return false;
-    }
-    line->tables.clear();
-    if (formats.empty()) formats.push_back(TableFormat::kClassic);
-    for (const TableFormat format : formats) line->tables.push_back({format, header});
-  }
-  if (line->tree) {
-    if (!option_given.empty() && option_mode != Mode::kAll && option_mode != Mode::kList &&
-        option_mode != Mode::kHtml) {
-      *error = sentence_text(Sentence::kUsedTogether, {option_given, "--tree"});
-      return false;
-    }
-    for (const std::string& word : words) {
-      if (reads_as_entry(word)) {
-        *error = sentence_text(Sentence::kTreeTakesNoEntries, {word, word});
-        return false;
-      }
-      if (word.empty()) {
-        *error = sentence_text(Sentence::kTreeEmptyRoot);
-        return false;
-      }
-    }
-    if (words.empty()) {
-      *error = sentence_text(Sentence::kTreeNeedsRoot);
-      return false;
-    }
-    line->roots = words;
-    line->mode = option_given.empty() ? Mode::kAll : option_mode;
-    return true;
-  }
-  if (!shard_given.empty()) {
-    *error = sentence_text(Sentence::kShardWithoutTree, {shard_given});
+  return true;
+}
+
+// --format and --no-header, for a mode that converts (or none named yet:
+// entries alone convert) or names the tables of --format; the page writes
+// no table, so it takes no --no-header.
+bool choose_tables(const Said& said, CommandLine* line, std::string* error) {
+  if (said.formats.empty() && said.header) return true;
+  const ModeRow* mode = said.mode;
+  if (mode != nullptr && !mode->converts && !(mode->names_tables && said.header)) {
+    const std::string option = mode->names_tables ? "--no-header" : said.table_option;
+    *error = sentence_text(Sentence::kNotForMode, {option, said.mode_given});
     return false;
   }
-  for (const std::string& word : words) {
+  line->tables.clear();
+  for (const TableFormat format : said.formats) line->tables.push_back({format, said.header});
+  if (said.formats.empty()) line->tables.push_back({TableFormat::kClassic, said.header});
+  return true;
+}
+
+// --tree ROOT...: the words are roots, for a mode that goes with it (--all
+// when none is named).
+bool choose_tree(const Said& said, CommandLine* line, std::string* error) {
+  if (said.mode != nullptr && !said.mode->with_tree) {
+    *error = sentence_text(Sentence::kUsedTogether, {said.mode_given, "--tree"});
+    return false;
+  }
+  for (const std::string& word : said.words) {
+    if (reads_as_entry(word)) {
+      *error = sentence_text(Sentence::kTreeTakesNoEntries, {word, word});
+      return false;
+    }
+    if (word.empty()) {
+      *error = sentence_text(Sentence::kTreeEmptyRoot);
+      return false;
+    }
+  }
+  if (said.words.empty()) {
+    *error = sentence_text(Sentence::kTreeNeedsRoot);
+    return false;
+  }
+  line->roots = said.words;
+  line->mode = said.mode == nullptr ? Mode::kAll : said.mode->mode;
+  return true;
+}
+
+// The words are entries: for the mode named, or without one, entries to
+// convert; neither entries nor a mode is the dialogue, when only where to
+// work or how to write is said.
+bool choose_entries(const Said& said, CommandLine* line, std::string* error) {
+  if (!said.shard_given.empty()) {
+    *error = sentence_text(Sentence::kShardWithoutTree, {said.shard_given});
+    return false;
+  }
+  for (const std::string& word : said.words) {
     EntryRange range;
     if (!parse_entry(word, &range, error)) return false;
     line->ranges.push_back(range);
   }
-  if (option_given.empty()) {
-    if (line->ranges.empty()) {
-      // Only where to work, or how to write: the dialogue, so. The dialogue
-      // writes the classic table alone, so a choice of tables needs entries.
-      const bool settings =
-          !line->directory.empty() || !line->output_directory.empty() || line->sync;
-      if (settings && table_option.empty()) return true;
-      *error = sentence_text(Sentence::kNoEntryGiven);
+  if (said.mode != nullptr) {
+    if (said.mode->entries == ModeEntries::kNone && !line->ranges.empty()) {
+      *error =
+          sentence_text(Sentence::kTakesNoEntries, {said.mode_given, line->ranges.front().text});
       return false;
     }
+    line->mode = said.mode->mode;
+    return true;
+  }
+  if (!line->ranges.empty()) {
     line->mode = Mode::kConvert;
     return true;
   }
-  const bool takes_entries = option_mode == Mode::kList || option_mode == Mode::kHtml;
-  if (!takes_entries && !line->ranges.empty()) {
-    *error = sentence_text(Sentence::kTakesNoEntries, {option_given, line->ranges.front().text});
-    return false;
-  }
-  line->mode = option_mode;
-  return true;
+  // The dialogue writes the classic table alone, so a choice of tables
+  // needs entries.
+  const bool settings = !line->directory.empty() || !line->output_directory.empty() || line->sync;
+  if (settings && said.table_option.empty()) return true;
+  *error = sentence_text(Sentence::kNoEntryGiven);
+  return false;
 }
 
-bool resolve_entries(const std::vector<EntryRange>& ranges, long entries, std::vector<int>* numbers,
-                     std::string* error) {
-  numbers->clear();
-  const auto count = static_cast<std::uint64_t>(entries < 0 ? 0 : entries);
-  for (const EntryRange& range : ranges) {
-    if (range.last > count) {
-      *error = sentence_text(count == 1 ? Sentence::kBeyondOneEntry : Sentence::kBeyondEntries,
-                             {range.text, std::to_string(count)});
-      return false;
-    }
-  }
-  if (ranges.empty()) {
-    for (long n = 1; n <= entries; ++n) numbers->push_back(static_cast<int>(n));
-    return true;
-  }
-  // Each number is visited once however many ranges name it: a chain of
-  // free numbers (with one past the last as its end) skips the taken ones.
-  std::vector<long> next(static_cast<std::size_t>(count) + 2);
-  for (std::size_t n = 0; n < next.size(); ++n) next[n] = static_cast<long>(n);
-  for (const EntryRange& range : ranges) {
-    const auto last = static_cast<long>(range.last);
-    for (long n = next_free(&next, static_cast<long>(range.first)); n <= last;
-         n = next_free(&next, n + 1)) {
-      numbers->push_back(static_cast<int>(n));
-      next[static_cast<std::size_t>(n)] = n + 1;
-    }
-  }
-  return true;
+}  // namespace
+
+bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
+                        std::string* error) {
+  *line = CommandLine();
+  if (args.empty()) return true;
+  Said said;
+  if (!read_arguments(args, &said, line, error) || !choose_tables(said, line, error)) return false;
+  return line->tree ? choose_tree(said, line, error) : choose_entries(said, line, error);
+}
+
+PlaceOptions place_options(const CommandLine& line) {
+  return {line.directory, line.output_directory};
 }
 
 }  // namespace folva

@@ -1,6 +1,6 @@
-// The command line: what the arguments ask for, checked before anything is
-// read or written, and the entry numbers they name once the catalogue's
-// size is known. Nothing here reads or prints anything.
+// The command line: what the arguments ask for, checked against the modes'
+// table before anything is read or written. Nothing here reads or prints
+// anything.
 #ifndef FOLVA_APP_COMMAND_LINE_H_
 #define FOLVA_APP_COMMAND_LINE_H_
 
@@ -8,31 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "app/modes.h"
 #include "convert/table_format.h"
+#include "run/entry_ranges.h"
+#include "run/places.h"
 
 namespace folva {
 
 // The status of a usage error.
 inline constexpr int kUsageStatus = 2;
-
-enum class Mode {
-  kDialogue,  // no arguments: the dialogue on standard input and output
-  kConvert,   // ENTRY...: convert the given entries
-  kAll,       // --all: convert every entry
-  kList,      // --list [ENTRY...]: list the catalogue or the given entries
-  kHtml,      // --html [ENTRY...]: the catalogue as a page
-  kHelp,      // --help: the usage text
-  kVersion,   // --version: the program's name and version
-};
-
-// One ENTRY argument, N or N-M. A number too large for 64 bits is held as
-// the largest value, which is beyond every catalogue; `text` is the
-// argument as given, for messages.
-struct EntryRange {
-  std::uint64_t first = 0;
-  std::uint64_t last = 0;
-  std::string text;
-};
 
 // What the arguments ask for. `ranges` keeps the ENTRY arguments in the
 // order given; empty for --list and --html means the whole catalogue.
@@ -58,13 +42,8 @@ struct CommandLine {
 bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
                         std::string* error);
 
-// The entry numbers that `ranges` name in a catalogue of `entries`
-// entries, in the order given, each once however often it is named. An
-// empty list names every entry. Returns false with the message in *error
-// when a number lies beyond the catalogue. Works in memory proportional to
-// the catalogue, whatever the ranges span.
-bool resolve_entries(const std::vector<EntryRange>& ranges, long entries, std::vector<int>* numbers,
-                     std::string* error);
+// Where the run works and writes, as -C and -o give them.
+PlaceOptions place_options(const CommandLine& line);
 
 }  // namespace folva
 

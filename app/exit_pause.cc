@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/dialogue.h"
+#include "app/modes/dialogue.h"
 #include "platform/platform.h"
 #include "util/messages.h"
 

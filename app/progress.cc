@@ -26,7 +26,7 @@ std::string seconds_text(double seconds) {
 
 }  // namespace
 
-Progress begin_progress(bool terminal, const ProgressTotals* totals) {
+Progress begin_progress(bool terminal, const RunTotals* totals) {
   Progress progress;
   progress.terminal = terminal;
   progress.start = Clock::now();
@@ -34,7 +34,7 @@ Progress begin_progress(bool terminal, const ProgressTotals* totals) {
   return progress;
 }
 
-std::string progress_line(const BatchTally& done, const ProgressTotals& totals, double seconds) {
+std::string progress_line(const BatchTally& done, const RunTotals& totals, double seconds) {
   const bool known = totals.known.load();
   const unsigned long entries = totals.entries.load();
   const unsigned long told = done.converted + done.failed;
@@ -65,7 +65,7 @@ bool tick_progress(Progress* progress, const BatchTally& done) {
   } else if (now - progress->drawn_at < kRedraw) {
     return false;
   }
-  static const ProgressTotals kUnknown;
+  static const RunTotals kUnknown;
   const double seconds = std::chrono::duration<double>(now - progress->start).count();
   const std::string line =
       progress_line(done, progress->totals != nullptr ? *progress->totals : kUnknown, seconds);

@@ -7,24 +7,15 @@
 #ifndef FOLVA_APP_PROGRESS_H_
 #define FOLVA_APP_PROGRESS_H_
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "app/batch.h"
+#include "run/batch.h"
 
 namespace folva {
-
-// The totals of the run, as far as they are known: set by whoever counts
-// them (on another thread, for a tree), `known` once they are complete.
-struct ProgressTotals {
-  std::atomic<unsigned long> catalogues{0};
-  std::atomic<unsigned long> entries{0};
-  std::atomic<bool> known{false};
-};
 
 struct Progress {
   bool terminal = false;  // standard error is a terminal
@@ -32,14 +23,14 @@ struct Progress {
   std::chrono::steady_clock::time_point drawn_at;
   std::size_t drawn = 0;  // the width of the line on the terminal; 0: none
   bool begun = false;     // the half second has passed
-  const ProgressTotals* totals = nullptr;
+  const RunTotals* totals = nullptr;
 };
 
 // Starts the clock of a run; `terminal` says whether standard error is one.
-Progress begin_progress(bool terminal, const ProgressTotals* totals);
+Progress begin_progress(bool terminal, const RunTotals* totals);
 
 // The line for what is done so far after `seconds`, without a line end.
-std::string progress_line(const BatchTally& done, const ProgressTotals& totals, double seconds);
+std::string progress_line(const BatchTally& done, const RunTotals& totals, double seconds);
 
 // Draws the line when it is due. Returns true the first time the half
 // second has passed (the caller may then start counting the totals).

@@ -1,5 +1,8 @@
 #include "app/usage.h"
 
+#include <string>
+
+#include "app/modes.h"
 #include "util/messages.h"
 
 // The bug address comes from the build (cmake/Packaging.cmake); a build
@@ -16,16 +19,36 @@ void print_usage_error(std::FILE* out, const std::string& error, const char* eol
   print_sentence(messages, Sentence::kTryHelp);
 }
 
+namespace {
+
+void print_lines(std::FILE* out, const char* const* lines, std::size_t count, const char* eol) {
+  for (std::size_t i = 0; i < count; ++i) std::fprintf(out, "%s%s", lines[i], eol);
+}
+
+// A mode's help, its lines parted by '\n'.
+void print_mode_help(std::FILE* out, const ModeRow& row, const char* eol) {
+  const std::string help = row.help;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = help.find('\n', begin);
+    std::fprintf(out, "%s%s", help.substr(begin, end - begin).c_str(), eol);
+    if (end == std::string::npos) return;
+    begin = end + 1;
+  }
+}
+
+}  // namespace
+
 void print_usage(std::FILE* out, const char* eol) {
-  static const char* const kLines[] = {
+  static const char* const kHead[] = {
       "Usage: folva [OPTION]... [ENTRY]...",
       "  or:  folva [OPTION]... --tree ROOT...",
       "Convert the scans that the catalogue INDEX lists into text tables NAME.txt.",
       "Without arguments, show the catalogue, ask for an entry and convert it.",
       "",
-      "  -a, --all              convert every entry",
-      "  -l, --list             list the catalogue, or the given entries",
-      "      --html             write the catalogue as the page INDEX.html",
+  };
+  // The options that are no mode's.
+  static const char* const kSettings[] = {
       "  -f, --format=FORMAT[,FORMAT...]",
       "                         write each of these tables (without it, classic);",
       "                         a line of each, \\t standing for a TAB:",
@@ -46,8 +69,8 @@ void print_usage(std::FILE* out, const char* eol) {
       "  -o, --output-dir=DIR   write the tables and pages under DIR, made if missing",
       "  -q, --quiet            leave out the line of each finished table",
       "      --sync             flush each file to the disk before it takes its name",
-      "  -h, --help             show this help and exit",
-      "  -V, --version          show the version and exit",
+  };
+  static const char* const kTail[] = {
       "",
       "With --sync each file written is flushed to the disk before it replaces",
       "the older one, so that a power loss leaves the one or the other.",
@@ -68,7 +91,16 @@ void print_usage(std::FILE* out, const char* eol) {
       // parentheses to see that no comma is missing).
       ("Report bugs to: " FOLVA_BUG_ADDRESS),
   };
-  for (const char* text : kLines) std::fprintf(out, "%s%s", text, eol);
+  print_lines(out, kHead, sizeof kHead / sizeof kHead[0], eol);
+  // The modes that work on a catalogue, the settings, then the others.
+  for (const ModeRow& row : mode_rows()) {
+    if (row.help != nullptr && row.in_catalogue) print_mode_help(out, row, eol);
+  }
+  print_lines(out, kSettings, sizeof kSettings / sizeof kSettings[0], eol);
+  for (const ModeRow& row : mode_rows()) {
+    if (row.help != nullptr && !row.in_catalogue) print_mode_help(out, row, eol);
+  }
+  print_lines(out, kTail, sizeof kTail / sizeof kTail[0], eol);
 }
 
 void print_version(std::FILE* out, const char* version, const char* eol) {
@@ -79,7 +111,7 @@ void print_version(std::FILE* out, const char* version, const char* eol) {
       "There is NO WARRANTY, to the extent permitted by law.",
   };
   print_sentence({out, eol}, Sentence::kVersion, {version});
-  for (const char* text : kLines) std::fprintf(out, "%s%s", text, eol);
+  print_lines(out, kLines, sizeof kLines / sizeof kLines[0], eol);
 }
 
 }  // namespace folva

@@ -48,6 +48,16 @@ std::uint64_t digits_of(std::uint64_t v) {
 
 const char* table_format_name(TableFormat format) { return format_entry(format).name; }
 
+std::string table_format_names() {
+  std::string names;
+  const std::size_t count = sizeof kFormats / sizeof kFormats[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) names += i + 1 == count ? " or " : ", ";
+    names += kFormats[i].name;
+  }
+  return names;
+}
+
 bool find_table_format(const std::string& name, TableFormat* format) {
   for (const FormatName& entry : kFormats) {
     if (name == entry.name) {

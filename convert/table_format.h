@@ -37,6 +37,9 @@ struct TableLayout {
 // "classic", "xy", "xye", "csv": the names --format takes.
 const char* table_format_name(TableFormat format);
 
+// Every format's name, as a list in words: "classic, xy, xye or csv".
+std::string table_format_names();
+
 // The format named `name`; false when there is none of that name.
 bool find_table_format(const std::string& name, TableFormat* format);
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/dialogue.h"
+#include "app/modes/dialogue.h"
 #include "catalogue/catalogue.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/dialogue.h"
+#include "app/modes/dialogue.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/index_format.h"
 #include "fuzz/fuzz_support.h"

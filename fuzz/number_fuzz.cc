@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogue.h"
+#include "app/modes/dialogue.h"
 #include "catalogue/catalogue.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/harness.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/dialogue.h"
+#include "app/modes/dialogue.h"
 #include "convert/abscissa.h"
 #include "convert/convert_entry.h"
 #include "convert/convert_scan.h"
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   std::FILE* in = folva_fuzz::input_stream(input.typed);
   folva_fuzz::Capture out;
-  const int status = folva::run(in, out.stream, folva::CataloguePlace());
+  const int status = folva::run_dialogue(in, out.stream, folva::CataloguePlace());
   std::fclose(in);
   const std::string text = out.finish();
   const DirSnapshot after = folva_fuzz::snapshot(scratch.work);

@@ -1,7 +1,7 @@
 // The batch's telling of catalogues: a catalogue counts as told (as the
 // status line shows it) once its last entry is told, not when it is taken,
 // however many of its entries the window holds.
-#include "app/batch.h"
+#include "run/batch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The dialogue's listing of the catalogue and its reading of entry numbers.
-#include "app/dialogue.h"
+#include "app/modes/dialogue.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // directory and without entering a directory twice. The walk holds the
 // sorted names of the directories on the way down from the root, never
 // the tree.
-#ifndef FOLVA_APP_TREE_WALK_H_
-#define FOLVA_APP_TREE_WALK_H_
+#ifndef FOLVA_RUN_TREE_WALK_H_
+#define FOLVA_RUN_TREE_WALK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,6 @@ struct TreeLevel {
 // What the walk found next.
 struct TreeStep {
   enum Kind { kCatalogue, kUnreadable, kEnd } kind = kEnd;
-  std::size_t root = 0;
   std::string path;      // the directory as it is opened: the root joined with `relative`
   std::string relative;  // below the root, with '/' between names; "" for the root itself
   int error_code = 0;    // kUnreadable: why the directory could not be read
@@ -65,4 +64,4 @@ bool in_shard(const std::string& relative, std::uint64_t shard, std::uint64_t sh
 
 }  // namespace folva
 
-#endif  // FOLVA_APP_TREE_WALK_H_
+#endif  // FOLVA_RUN_TREE_WALK_H_

@@ -1,4 +1,4 @@
-#include "app/places.h"
+#include "run/places.h"
 
 #include <memory>
 
@@ -16,21 +16,20 @@ std::string shown_path(const std::string& start, const std::string& path) {
 
 }  // namespace
 
-bool catalogue_place(const CommandLine& line, const std::string& directory,
-                     const std::string& relative, bool writes, const Messages& errors,
-                     CataloguePlace* place) {
-  place->directory = directory;
-  place->shown = shown_path(line.directory, directory);
+bool catalogue_place(const PlaceOptions& options, const CatalogueAt& at, OutputDirectory output,
+                     const Messages& errors, CataloguePlace* place) {
+  place->directory = at.directory;
+  place->shown = shown_path(options.directory, at.directory);
   place->writes_beside = true;
-  if (line.output_directory.empty()) {
-    place->output_directory = directory;
+  if (options.output_directory.empty()) {
+    place->output_directory = at.directory;
     place->shown_output = place->shown;
     return true;
   }
-  place->output_directory =
-      relative.empty() ? line.output_directory : join_path(line.output_directory, relative);
-  place->shown_output = shown_path(line.directory, place->output_directory);
-  return !writes || make_output_directory(errors, place);
+  place->output_directory = at.relative.empty() ? options.output_directory
+                                                : join_path(options.output_directory, at.relative);
+  place->shown_output = shown_path(options.directory, place->output_directory);
+  return output == OutputDirectory::kLeave || make_output_directory(errors, place);
 }
 
 bool make_output_directory(const Messages& errors, CataloguePlace* place) {

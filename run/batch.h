@@ -1,16 +1,16 @@
 // Converting entries without the dialogue: the entries named on the command
 // line, or every entry of catalogue after catalogue (a tree), shared among
 // the cores and reported in a fixed order.
-#ifndef FOLVA_APP_BATCH_H_
-#define FOLVA_APP_BATCH_H_
+#ifndef FOLVA_RUN_BATCH_H_
+#define FOLVA_RUN_BATCH_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "catalogue/catalogue.h"
 #include "convert/table_format.h"
 
@@ -47,7 +47,15 @@ struct CatalogueWork {
   std::shared_ptr<const Catalogue> catalogue;
   std::vector<int> numbers;
   std::string messages;
-  bool is_catalogue = true;  // false: a directory that could not be read
+  bool unreadable_directory = false;  // the failure is of a directory, not of a catalogue
+};
+
+// The totals of a run, as far as they are known: set by whoever counts
+// them (on another thread, for a tree), `known` once they are complete.
+struct RunTotals {
+  std::atomic<unsigned long> catalogues{0};
+  std::atomic<unsigned long> entries{0};
+  std::atomic<bool> known{false};
 };
 
 // Converts the entries of the catalogues that next() hands out (on the
@@ -64,15 +72,6 @@ struct CatalogueWork {
 void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigned workers,
                         const BatchOptions& options, BatchTally* tally);
 
-// Reads the catalogue at `place` once and converts the entries that
-// `ranges` name (every entry when it is empty), in order, each once. After
-// more than one entry, prints the count of conversions and failures.
-// Returns 0 when every entry was converted, 1 when INDEX or any entry
-// failed, and kUsageStatus (with nothing converted) when a range lies
-// beyond the catalogue.
-int convert_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& place,
-                    const BatchOptions& options);
-
 }  // namespace folva
 
-#endif  // FOLVA_APP_BATCH_H_
+#endif  // FOLVA_RUN_BATCH_H_

@@ -1,8 +1,9 @@
-#include "app/dialogue.h"
+#include "app/modes/dialogue.h"
 
+#include "app/exit_pause.h"
 #include "app/number_input.h"
-#include "app/places.h"
 #include "convert/convert_entry.h"
+#include "run/places.h"
 
 namespace folva {
 namespace {
@@ -68,7 +69,7 @@ int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* numbe
   return 0;
 }
 
-int run(std::FILE* in, std::FILE* out, const CataloguePlace& place) {
+int run_dialogue(std::FILE* in, std::FILE* out, const CataloguePlace& place) {
   Catalogue catalogue;
   catalogue.place = place;
   int number = 0;
@@ -86,6 +87,14 @@ int run(std::FILE* in, std::FILE* out, const CataloguePlace& place) {
   }
   print_sentence(messages, Sentence::kFinished);
   return 0;
+}
+
+int run_dialogue_mode(const CommandLine&, const CataloguePlace& place) {
+  int status = run_dialogue(stdin, stdout, place);
+  // A console log that could not be written (a full disk, a closed pipe)
+  // must not end as a success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
+  return exit_pause(status);
 }
 
 }  // namespace folva

@@ -1,13 +1,14 @@
 // The classic dialogue: the banner and the listing of the catalogue, the
 // prompt for an entry number, and the conversion of the chosen entry, all
 // on the console's streams.
-#ifndef FOLVA_APP_DIALOGUE_H_
-#define FOLVA_APP_DIALOGUE_H_
+#ifndef FOLVA_APP_MODES_DIALOGUE_H_
+#define FOLVA_APP_MODES_DIALOGUE_H_
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "catalogue/catalogue.h"
 
 namespace folva {
@@ -28,10 +29,15 @@ void print_listing(std::FILE* out, long entries, const std::vector<std::string>&
 int select_entry(std::FILE* in, std::FILE* out, Catalogue* catalogue, int* number);
 
 // The whole job: the dialogue on `in` and `out` for the catalogue at
-// `place`, then the conversion of the chosen entry. Returns the exit status, 0 after a completed
-// conversion and 1 after a failure, whose message has been printed to `out`.
-int run(std::FILE* in, std::FILE* out, const CataloguePlace& place);
+// `place`, then the conversion of the chosen entry. Returns the exit
+// status, 0 after a completed conversion and 1 after a failure, whose
+// message has been printed to `out`.
+int run_dialogue(std::FILE* in, std::FILE* out, const CataloguePlace& place);
+
+// The mode without arguments (or with only where to work): the dialogue on
+// standard input and output, then the closing prompt on a console.
+int run_dialogue_mode(const CommandLine& line, const CataloguePlace& place);
 
 }  // namespace folva
 
-#endif  // FOLVA_APP_DIALOGUE_H_
+#endif  // FOLVA_APP_MODES_DIALOGUE_H_

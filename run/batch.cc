@@ -1,4 +1,4 @@
-#include "app/batch.h"
+#include "run/batch.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,13 +11,11 @@
 #include <thread>
 #include <unordered_set>
 
-#include "app/named_entries.h"
-#include "app/places.h"
-#include "app/progress.h"
 #include "convert/abscissa.h"
 #include "convert/convert_entry.h"
 #include "convert/parallel_convert.h"
 #include "platform/platform.h"
+#include "run/places.h"
 #include "util/failure.h"
 #include "util/memory.h"
 #include "util/messages.h"
@@ -244,11 +242,11 @@ bool next_job(const BatchOptions& options, JobSource* source, BatchTally* tally,
       source->ended = true;
       return false;
     }
-    if (work.is_catalogue) ++tally->catalogues;
+    if (!work.unreadable_directory) ++tally->catalogues;
     if (work.catalogue == nullptr) {
       // A failure of the whole catalogue, told in its turn.
       job->finished = true;
-      job->ends_catalogue = work.is_catalogue;
+      job->ends_catalogue = !work.unreadable_directory;
       job->messages = std::move(work.messages);
       return true;
     }
@@ -378,38 +376,6 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
   lock.unlock();
   queue.work_ready.notify_all();
   join_threads(&threads);
-}
-
-int convert_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& place,
-                    const BatchOptions& options) {
-  auto catalogue = std::make_shared<Catalogue>();
-  catalogue->place = place;
-  std::vector<int> numbers;
-  const int status = read_named_entries(ranges, true, true, catalogue.get(), &numbers);
-  if (status != 0) return status;
-  const std::size_t count = numbers.size();
-  bool handed = false;
-  const auto next = [&](CatalogueWork* work) {
-    if (handed) return false;
-    handed = true;
-    work->catalogue = catalogue;
-    work->numbers = std::move(numbers);
-    return true;
-  };
-  BatchTally tally;
-  ProgressTotals totals;
-  totals.catalogues = 1;
-  totals.entries = static_cast<unsigned long>(count);  // a catalogue lists at most 65534
-  totals.known = true;
-  Progress progress = begin_progress(stderr_is_console(), &totals);
-  convert_catalogues(next, count < kLeastEntriesForThreads ? 0 : worker_threads(),
-                     with_progress(options, &progress, nullptr), &tally);
-  clear_progress(&progress);
-  if (count > 1) {
-    print_sentence({stdout, kLineEnd}, Sentence::kConversionCount,
-                   {std::to_string(tally.converted), std::to_string(tally.failed)});
-  }
-  return tally.failed == 0 ? 0 : 1;
 }
 
 }  // namespace folva

@@ -1,14 +1,16 @@
-#include "app/list_mode.h"
+#include "app/modes/list.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
-#include "app/named_entries.h"
+#include "app/modes/named.h"
 #include "catalogue/index_format.h"
 #include "convert/abscissa.h"
 #include "convert/entry_check.h"
 #include "platform/platform.h"
+#include "util/messages.h"
+#include "util/text.h"
 #include "view/listing.h"
 
 namespace folva {
@@ -30,11 +32,11 @@ ListingRow row_of(int number, const EntryInfo& info) {
 
 }  // namespace
 
-int list_entries(const std::vector<EntryRange>& ranges, const CataloguePlace& place) {
+int run_list_mode(const CommandLine& line, const CataloguePlace& place) {
   Catalogue catalogue;
   catalogue.place = place;
   std::vector<int> numbers;
-  const int status = read_named_entries(ranges, false, false, &catalogue, &numbers);
+  const int status = read_entries_of(line, NamedEntriesOptions{}, &catalogue, &numbers);
   if (status != 0) return status;
   list_catalogue(catalogue, numbers);
   return 0;
@@ -63,6 +65,15 @@ void list_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers)
     }
   }
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int show_list(const CommandLine&, const Catalogue& catalogue, const std::vector<int>& numbers,
+              unsigned long shown) {
+  if (shown > 0) std::fputs(kLineEnd, stdout);
+  print_sentence({stdout, kLineEnd}, Sentence::kListedDirectory,
+                 {printable_name(catalogue.place.shown)});
+  list_catalogue(catalogue, numbers);
+  return 0;
 }
 
 }  // namespace folva

@@ -1,4 +1,4 @@
-#include "app/tree_walk.h"
+#include "run/tree_walk.h"
 
 #include <algorithm>
 
@@ -31,7 +31,6 @@ void look_at(TreeWalk* walk, const std::string& path, const std::string& relativ
   if (!is_regular_file(join_path(path, kIndexFileName))) return;
   TreeStep step;
   step.kind = TreeStep::kCatalogue;
-  step.root = walk->root;
   step.path = path;
   step.relative = relative;
   walk->pending.push_back(step);
@@ -47,7 +46,6 @@ void enter(TreeWalk* walk, const std::string& path, const std::string& relative)
   if (!read_subdirectories(path, &names, &level.id, &error_code)) {
     TreeStep step;
     step.kind = TreeStep::kUnreadable;
-    step.root = walk->root;
     step.path = path;
     step.relative = relative;
     step.error_code = error_code;

@@ -1,25 +1,37 @@
-#include "app/page_mode.h"
+#include "app/modes/page.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "app/named_entries.h"
-#include "app/places.h"
+#include "app/modes/named.h"
 #include "platform/platform.h"
+#include "run/places.h"
+#include "util/messages.h"
 #include "util/text.h"
 #include "view/page.h"
 
 namespace folva {
 
-int page_entries(const std::vector<EntryRange>& ranges, const std::vector<TableChoice>& tables,
-                 const CataloguePlace& place) {
+int run_page_mode(const CommandLine& line, const CataloguePlace& place) {
   Catalogue catalogue;
   catalogue.place = place;
   std::vector<int> numbers;
-  const int status = read_named_entries(ranges, false, true, &catalogue, &numbers);
+  NamedEntriesOptions needs;
+  needs.make_output_directory = true;
+  const int status = read_entries_of(line, needs, &catalogue, &numbers);
   if (status != 0) return status;
-  return page_catalogue(catalogue, numbers, tables);
+  return page_catalogue(catalogue, numbers, line.tables);
+}
+
+int show_page(const CommandLine& line, const Catalogue& catalogue, const std::vector<int>& numbers,
+              unsigned long) {
+  return page_catalogue(catalogue, numbers, line.tables);
+}
+
+void page_tree_summary(unsigned long catalogues, unsigned long shown, unsigned long failed) {
+  print_sentence({stdout, kLineEnd}, Sentence::kTreePages,
+                 {std::to_string(catalogues), std::to_string(shown), std::to_string(failed)});
 }
 
 int page_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers,

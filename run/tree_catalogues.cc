@@ -1,0 +1,82 @@
+#include "run/tree_catalogues.h"
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "platform/platform.h"
+#include "util/messages.h"
+#include "util/text.h"
+
+namespace folva {
+namespace {
+
+bool in_shard_of(const TreeOptions& options, const std::string& relative) {
+  return options.shards == 0 || in_shard(relative, options.shard, options.shards);
+}
+
+}  // namespace
+
+TreeCatalogues begin_tree_catalogues(const TreeOptions& options) {
+  return {options, begin_tree_walk(options.roots)};
+}
+
+bool next_tree_catalogue(TreeCatalogues* tree, CatalogueWork* work) {
+  const TreeOptions& options = tree->options;
+  for (;;) {
+    const TreeStep step = next_in_tree(&tree->walk);
+    if (step.kind == TreeStep::kEnd) return false;
+    if (!in_shard_of(options, step.relative)) continue;
+    const Messages gathered{stderr, kLineEnd, &work->messages};
+    auto catalogue = std::make_shared<Catalogue>();
+    CataloguePlace& place = catalogue->place;
+    const OutputDirectory output = options.writes && step.kind == TreeStep::kCatalogue
+                                       ? OutputDirectory::kMake
+                                       : OutputDirectory::kLeave;
+    const bool placed =
+        catalogue_place(options.places, {step.path, step.relative}, output, gathered, &place);
+    const std::string shown = printable_name(place.shown);
+    const Messages errors = place_messages(gathered, place, shown);
+    if (step.kind == TreeStep::kUnreadable) {
+      print_failure(errors, make_failure(FailureKind::kReadDirectory, step.path, step.error_code));
+      work->unreadable_directory = true;
+      return true;
+    }
+    if (!placed) return true;
+    const Failure read = read_catalogue(catalogue.get());
+    if (!read.ok()) {
+      print_failure(errors, read);
+      return true;
+    }
+    if (options.need_entries && catalogue->entries < 1) {
+      print_failure(errors, make_failure(FailureKind::kNoEntries, kIndexFileName));
+      return true;
+    }
+    for (long n = 1; n <= catalogue->entries; ++n) work->numbers.push_back(static_cast<int>(n));
+    work->catalogue = std::move(catalogue);
+    return true;
+  }
+}
+
+void count_tree(const TreeOptions& options, const std::atomic<bool>* stop, RunTotals* totals) {
+  TreeWalk walk = begin_tree_walk(options.roots);
+  while (!stop->load()) {
+    const TreeStep step = next_in_tree(&walk);
+    if (step.kind == TreeStep::kEnd) {
+      totals->known = true;
+      return;
+    }
+    if (step.kind != TreeStep::kCatalogue) continue;
+    if (!in_shard_of(options, step.relative)) continue;
+    Catalogue catalogue;
+    catalogue.place.directory = step.path;
+    ++totals->catalogues;
+    if (read_catalogue(&catalogue).ok() && catalogue.entries > 0) {
+      totals->entries += static_cast<unsigned long>(catalogue.entries);
+    } else {
+      ++totals->entries;  // told as one failure
+    }
+  }
+}
+
+}  // namespace folva
