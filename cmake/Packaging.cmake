@@ -99,7 +99,7 @@ endif()")
       add_test(NAME folva_man_page
         COMMAND ${CMAKE_COMMAND} -DGROFF=${FOLVA_GROFF} -DMANDOC=${FOLVA_MANDOC}
                 -DMAN_PAGE=${FOLVA_MAN_PAGE} -DVERSION=${PROJECT_VERSION}
-                "-DSOURCE_DIRS=${PROJECT_SOURCE_DIR}/app;${PROJECT_SOURCE_DIR}/view;${PROJECT_SOURCE_DIR}/convert;${PROJECT_SOURCE_DIR}/catalogue;${PROJECT_SOURCE_DIR}/util;${PROJECT_SOURCE_DIR}/platform"
+                "-DSOURCE_DIRS=${PROJECT_SOURCE_DIR}/app;${PROJECT_SOURCE_DIR}/app/modes;${PROJECT_SOURCE_DIR}/run;${PROJECT_SOURCE_DIR}/view;${PROJECT_SOURCE_DIR}/convert;${PROJECT_SOURCE_DIR}/catalogue;${PROJECT_SOURCE_DIR}/util;${PROJECT_SOURCE_DIR}/platform"
                 -P ${PROJECT_SOURCE_DIR}/cmake/CheckManPage.cmake)
     else()
       add_test(NAME folva_man_page

@@ -1,0 +1,77 @@
+# Preprocesses small probes with each layer library's own include path, as
+# the build compiles that library's sources: every layer at or below it
+# must be found there, every layer above or beside it not, and a source of
+# convert/ that includes "view/page.h" must not compile.
+#
+# cmake -DCOMPILER=... -DSTANDARD=-std=c++17 -DSOURCE_DIR=... -DWORK_DIR=...
+#       -DLIBRARIES=layer=dir|dir,layer=dir|dir... -P layer_include_test.cmake
+cmake_minimum_required(VERSION 3.25)
+include("${SOURCE_DIR}/cmake/LayerList.cmake")
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(failed "")
+
+# preprocess(SOURCE_TEXT DIRS OUT_RESULT OUT_TEXT)
+function(preprocess name text dirs out_result out_text)
+  set(source "${WORK_DIR}/${name}.cc")
+  file(WRITE "${source}" "${text}")
+  set(flags "")
+  foreach(dir IN LISTS dirs)
+    list(APPEND flags "-I${dir}")
+  endforeach()
+  execute_process(COMMAND "${COMPILER}" ${STANDARD} ${flags} -E "${source}"
+                  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+  set(${out_result} "${result}" PARENT_SCOPE)
+  set(${out_text} "${errors}" PARENT_SCOPE)
+endfunction()
+
+# One header of each layer that has a folder.
+set(probed "")
+foreach(layer IN LISTS folva_layers folva_side_layers)
+  file(GLOB headers RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${layer}/*.h")
+  if(headers)
+    list(SORT headers)
+    list(GET headers 0 header_${layer})
+    list(APPEND probed ${layer})
+  endif()
+endforeach()
+
+string(REPLACE "," ";" libraries "${LIBRARIES}")
+foreach(library IN LISTS libraries)
+  string(REGEX REPLACE "=.*" "" layer "${library}")
+  string(REGEX REPLACE "^[^=]*=" "" dirs "${library}")
+  string(REPLACE "|" ";" dirs "${dirs}")
+  if("${SOURCE_DIR}" IN_LIST dirs)
+    list(APPEND failed "${layer}: the repository's root, which holds every layer, is on its include path")
+  endif()
+  folva_layers_seen(${layer} seen)
+  set(text "")
+  foreach(other IN LISTS probed)
+    set(header "${header_${other}}")
+    if(other IN_LIST seen)
+      string(APPEND text "#if !__has_include(\"${header}\")\n#error \"${header}: not found\"\n#endif\n")
+    else()
+      string(APPEND text "#if __has_include(\"${header}\")\n#error \"${header}: found above ${layer}/\"\n#endif\n")
+    endif()
+  endforeach()
+  preprocess(probe_${layer} "${text}" "${dirs}" result errors)
+  if(NOT result EQUAL 0)
+    list(APPEND failed "${layer}: its include path (${dirs}) is wrong:\n${errors}")
+  endif()
+  if(layer STREQUAL "convert")
+    preprocess(convert_up "#include \"view/page.h\"\n" "${dirs}" result errors)
+    if(result EQUAL 0 OR NOT errors MATCHES "view/page\\.h")
+      list(APPEND failed "convert: a source including view/page.h compiles:\n${errors}")
+    endif()
+    set(convert_probed TRUE)
+  endif()
+endforeach()
+if(NOT convert_probed)
+  list(APPEND failed "no include path for convert/ given")
+endif()
+
+if(failed)
+  list(JOIN failed "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "each layer's library sees its own layer and those below, no other")
