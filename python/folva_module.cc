@@ -1,8 +1,8 @@
 // The Python module `folva`: a catalogue's entries, and their scans as
 // numpy arrays read straight from the data files, with no table written.
 // This file is the module's edge: it turns the program's failures into
-// Python exceptions and holds the docstrings; the reading is in
-// scan_arrays.
+// Python exceptions and gives the docstrings (docstrings.h); the reading
+// is in scan_arrays.
 #include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -17,10 +17,12 @@
 #include "catalogue/catalogue.h"
 #include "convert/entry_check.h"
 #include "platform/platform.h"
+#include "python/docstrings.h"
 #include "python/scan_arrays.h"
 #include "util/text.h"
 
 namespace py = pybind11;
+namespace doc = folva::docstrings;
 
 namespace {
 
@@ -184,12 +186,7 @@ std::string entry_repr(const Entry& entry) {
 }  // namespace
 
 PYBIND11_MODULE(folva, m) {
-  m.doc() =
-      "A catalogue of measurement scans (the file INDEX and the data files it names) read\n"
-      "into numpy arrays in memory, with the checks and messages of the folva program.\n"
-      "\n"
-      "    cat = folva.Catalogue('path/to/scans')\n"
-      "    x, y = cat.entry(3).read()\n";
+  m.doc() = doc::kModule;
 
   // The exceptions are Python classes: FileError's str() must be the
   // program's sentence, where OSError's own would show the file name.
@@ -197,91 +194,72 @@ PYBIND11_MODULE(folva, m) {
   scope["__name__"] = "folva";
   py::exec(R"(
 class Error(Exception):
-    """A failure of the folva module; str() of it is the folva program's own message."""
+    pass
 
 class FileError(Error, OSError):
-    """A failure whose cause is a file (INDEX or a data file): a folva.Error and an
-    OSError, with filename set, and errno where the system gave an error code."""
-
     def __str__(self):
         return str(self.args[0]) if self.args else ""
 )",
            scope);
+  scope["Error"].attr("__doc__") = doc::kError;
+  scope["FileError"].attr("__doc__") = doc::kFileError;
   m.add_object("Error", scope["Error"]);
   m.add_object("FileError", scope["FileError"]);
   g_error = scope["Error"].ptr();
   g_file_error = scope["FileError"].ptr();
 
-  py::class_<Entry>(m, "Entry",
-                    "One entry of a catalogue: its data file's name, its range as stored, and\n"
-                    "the state of its data file (the words of folva --list) when the catalogue\n"
-                    "was read. Entries come from a Catalogue; they cannot be made directly.")
-      .def_readonly("number", &Entry::number, "The entry's number in the catalogue, from 1.")
+  py::class_<Entry>(m, "Entry", doc::kEntry)
+      .def_readonly("number", &Entry::number, doc::kEntryNumber)
       .def_property_readonly(
           "name", [](const Entry& e) { return folva::printable_name(e.info.entry.name); },
-          "The data file's name as folva --list shows it: every byte outside printable\n"
-          "ASCII, and the backslash, written as \\xHH.")
-      .def_property_readonly("name_bytes", &name_bytes,
-                             "The data file's name, the bytes as stored.")
+          doc::kEntryName)
+      .def_property_readonly("name_bytes", &name_bytes, doc::kEntryNameBytes)
       .def_property_readonly(
           "start", [](const Entry& e) { return e.info.entry.start_thousandths / 1000.0; },
-          "The first abscissa (start_thousandths / 1000).")
+          doc::kEntryStart)
       .def_property_readonly(
           "end", [](const Entry& e) { return e.info.entry.end_thousandths / 1000.0; },
-          "The end of the range, itself not a point (end_thousandths / 1000).")
+          doc::kEntryEnd)
       .def_property_readonly(
           "step", [](const Entry& e) { return e.info.entry.step_thousandths / 1000.0; },
-          "The distance between points (step_thousandths / 1000).")
+          doc::kEntryStep)
       .def_property_readonly(
           "start_thousandths", [](const Entry& e) { return e.info.entry.start_thousandths; },
-          "The first abscissa in thousandths, exactly as stored.")
+          doc::kEntryStartThousandths)
       .def_property_readonly(
           "end_thousandths", [](const Entry& e) { return e.info.entry.end_thousandths; },
-          "The end of the range in thousandths, exactly as stored.")
+          doc::kEntryEndThousandths)
       .def_property_readonly(
           "step_thousandths", [](const Entry& e) { return e.info.entry.step_thousandths; },
-          "The step in thousandths, exactly as stored.")
+          doc::kEntryStepThousandths)
       .def_property_readonly(
-          "points", [](const Entry& e) { return e.info.lines; },
-          "The number of points: the k with start + k*step below the end, counted exactly\n"
-          "in thousandths (0 for a step of 0).")
+          "points", [](const Entry& e) { return e.info.lines; }, doc::kEntryPoints)
       .def_property_readonly(
           "state", [](const Entry& e) { return folva::data_state_word(e.info.state); },
-          "'ok', 'missing', 'too short', 'step 0', 'not a file name' or 'unreadable', as\n"
-          "folva --list says, when the catalogue was read.")
+          doc::kEntryState)
       .def(
           "read",
           [](const Entry& e) {
             const py::tuple c = read_columns(e, {true, true, false, false});
             return py::make_tuple(c[0], c[1]);
           },
-          "read() -> (x, y): float64 arrays of the points' abscissas, x[k] =\n"
-          "(start_thousandths + k*step_thousandths) / 1000 computed exactly, and\n"
-          "intensities y = s*s/256 (exact, not rounded) of the stored samples s.\n"
-          "The data file is checked as a conversion checks it (a regular file, long\n"
-          "enough) and read again on each call; failures raise folva.Error.")
+          doc::kEntryRead)
       .def(
           "samples",
           [](const Entry& e) -> py::object {
             return read_columns(e, {false, false, false, true})[0];
           },
-          "samples() -> uint16 array of the points' samples, as stored.")
+          doc::kEntrySamples)
       .def(
           "sigma",
           [](const Entry& e) -> py::object {
             return read_columns(e, {false, false, true, false})[0];
           },
-          "sigma() -> float64 array of the counting errors s/16 (the square root of\n"
-          "the intensity), exact.")
-      .def("to_frame", &to_frame,
-           "to_frame() -> pandas.DataFrame with the columns abscissa, intensity and sigma.\n"
-           "Raises ImportError when pandas cannot be imported.")
+          doc::kEntrySigma)
+      .def("to_frame", &to_frame, doc::kEntryToFrame)
       .def("__repr__", &entry_repr);
 
-  py::class_<PyCatalogue>(m, "Catalogue",
-                          "Catalogue(path='.'): the catalogue file INDEX in the directory path,\n"
-                          "read once, and its entries, each with its data file's state. A\n"
-                          "failure to read INDEX raises folva.FileError.")
+  py::class_<PyCatalogue>(m, "Catalogue", doc::kCatalogue)
       .def(py::init([](const py::object& path) {
              // str, bytes or any os.PathLike, as the file system spells it.
              const py::bytes encoded = py::module_::import("os").attr("fsencode")(path);
@@ -289,8 +267,7 @@ class FileError(Error, OSError):
            }),
            py::arg("path") = ".")
       .def(
-          "__len__", [](const PyCatalogue& c) { return c.entries.size(); },
-          "The number of entries.")
+          "__len__", [](const PyCatalogue& c) { return c.entries.size(); }, doc::kCatalogueLen)
       .def(
           "entry",
           [](const PyCatalogue& c, long number) -> const Entry& {
@@ -301,14 +278,13 @@ class FileError(Error, OSError):
             }
             return c.entries[static_cast<std::size_t>(number - 1)];
           },
-          py::arg("number"), py::return_value_policy::reference_internal,
-          "entry(number) -> Entry: the entry by its number, from 1 to len(catalogue), as listed.")
+          py::arg("number"), py::return_value_policy::reference_internal, doc::kCatalogueEntry)
       .def(
           "__iter__",
           [](const PyCatalogue& c) {
             return py::make_iterator(c.entries.begin(), c.entries.end());
           },
-          py::keep_alive<0, 1>(), "The entries in order, from number 1.")
+          py::keep_alive<0, 1>(), doc::kCatalogueIter)
       .def("__repr__",
            [](const PyCatalogue& c) {
              return "<folva.Catalogue '" + folva::printable_name(c.data->directory) + "', " +
@@ -316,5 +292,5 @@ class FileError(Error, OSError):
            })
       .def_property_readonly(
           "path", [](const PyCatalogue& c) { return file_name_object(c.data->directory); },
-          "The directory whose INDEX was read.");
+          doc::kCataloguePath);
 }

@@ -1,17 +1,31 @@
-# The native build and the whole test suite, exactly as the README runs it.
+# The native build and the whole test suite: the README's test command and
+# its first command, taken from the README and run as they stand there.
 # This leg is the project's own test command, so it fails, never skips,
 # when its tools cannot be installed.
 . .ci/lib.sh || exit 1
 leg_begin --required native "the compiler, CMake or GoogleTest ($(packages_of native)) cannot be installed"
 
-# One command a line: set -e ends the leg at any of them (a failure before
-# the last && of a chain would not).
-cmake -S . -B build -DBUILD_TESTING=ON
-cmake --build build -j "$(nproc)"
-ctest --test-dir build --output-on-failure -j "$(nproc)" --no-tests=error
+# readme_command START: the README's command line that begins with START
+# (an indented line of its own), so that the leg runs what the README says.
+readme_command() {
+  local lines
+  lines=$(awk -v start="    $1" 'index($0, start) == 1' README.md)
+  if [ "$(grep -c . <<<"$lines")" -ne 1 ]; then
+    echo "$LEG: README.md holds not one command line beginning '$1'" >&2
+    return 1
+  fi
+  echo "${lines#    }"
+}
+
+# The README's test command, run as a whole: the chain's status is that of
+# its first failing command, which ends the leg.
+test_command=$(readme_command 'cmake -S . -B build -DBUILD_TESTING=ON &&')
+echo "+ $test_command"
+bash -c "$test_command"
 
 # The README's first command: the bundled sample converted in a scratch copy.
-echo 3 | cmake --build build --target try >/dev/null
+try_command=$(readme_command 'cmake -S . -B build &&')
+echo 3 | bash -c "$try_command" >/dev/null
 [ "$(wc -l < build/try/SI640.txt)" -eq 2000 ] || { echo "try: build/try/SI640.txt is not the 2000-line table"; exit 1; }
 git diff --quiet -- sample || { echo "try: the bundled sample changed"; exit 1; }
 echo "try: converted entry 3 of the bundled sample in build/try"

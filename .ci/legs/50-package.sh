@@ -11,8 +11,10 @@ leg_begin package "some of $(packages_of package) cannot be installed"
 build=${FOLVA_PACKAGE_BUILD_DIR:-build-package}
 leg_scratch
 
-# The README's command, one step to a line so that each failure ends the leg.
-cmake -S . -B "$build" >/dev/null
+# The README's build and packaging commands, one step to a line so that
+# each failure ends the leg; configured with the tests (the README's
+# Install leaves them out) for the manual page's check.
+cmake -S . -B "$build" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 (cd "$build" && cpack -G DEB)
 ctest --test-dir "$build" -R '^folva_man_page$' --output-on-failure --no-tests=error

@@ -1,6 +1,7 @@
 """The catalogue as listed: names with hostile bytes, empty catalogues, the
 largest catalogue INDEX can hold, and the states beside the program's
 --list."""
+import inspect
 import os
 
 import numpy as np
@@ -106,3 +107,30 @@ def test_the_stub_names_what_the_module_has():
     assert stub == module
     for name in stub:
         assert getattr(folva, name).__doc__, name
+
+
+def member_doc(member, name):
+    """A member's docstring as help() shows it, without the line of its
+    signature that pybind11 writes before a function's own docstring."""
+    doc = member.__doc__ or ""
+    if doc.startswith(name + "("):
+        doc = doc.partition("\n\n")[2]
+    return inspect.cleandoc(doc) if doc.strip() else None
+
+
+def test_the_stub_carries_the_module_docstrings():
+    import ast
+    stub_path = os.path.join(os.path.dirname(folva.__file__), "folva.pyi")
+    with open(stub_path) as f:
+        tree = ast.parse(f.read())
+    classes = {node.name: node for node in tree.body if isinstance(node, ast.ClassDef)}
+    defined = set(classes) | {node.name for node in tree.body if isinstance(node, ast.FunctionDef)}
+    assert defined == {name for name in dir(folva) if not name.startswith("_")}
+    assert ast.get_docstring(tree) == inspect.cleandoc(folva.__doc__)
+    for name, node in classes.items():
+        cls = getattr(folva, name)
+        assert ast.get_docstring(node) == inspect.cleandoc(cls.__doc__), name
+        for item in node.body:
+            if isinstance(item, ast.FunctionDef):
+                member = vars(cls)[item.name]
+                assert ast.get_docstring(item) == member_doc(member, item.name), f"{name}.{item.name}"
