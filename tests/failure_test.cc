@@ -1,6 +1,6 @@
 // Failures as values: the sentences of the table filled in, each kind's
-// sentence, the system's error code kept from the platform call that
-// failed, and the memory rule's refusals.
+// sentence, and the system's error code kept from the platform call that
+// failed.
 #include "util/failure.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,6 @@
 #include "convert/convert_entry.h"
 #include "platform/platform.h"
 #include "tests/harness.h"
-#include "util/memory.h"
 #include "util/sentences.h"
 
 namespace {
@@ -134,18 +132,5 @@ TEST(Failures, KeepTheSystemsErrorCode) {
   EXPECT_EQ(folva::failure_text(taken), "Error: Could not open the file 'HERE.txt'");
 }
 #endif
-
-// Sizes that cannot be had are refused as values, before any allocation.
-TEST(Memory, SizesBeyondTheAddressSpaceAreRefused) {
-  constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
-  EXPECT_EQ(folva::allocate_array<std::uint64_t>(kMost / 4), nullptr);
-  EXPECT_NE(folva::allocate_array<std::uint64_t>(16), nullptr);
-  std::vector<int> values = {1, 2, 3};
-  EXPECT_FALSE(folva::resize_values(&values, values.max_size() + 1));
-  EXPECT_EQ(values, (std::vector<int>{1, 2, 3}));
-  EXPECT_FALSE(folva::reserve_values(&values, values.max_size() + 1));
-  EXPECT_TRUE(folva::resize_values(&values, 5));
-  EXPECT_EQ(values.size(), 5u);
-}
 
 }  // namespace

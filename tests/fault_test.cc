@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -83,67 +84,60 @@ TEST(Faults, TextFileHittingTheFileSizeLimit) {
 // table that hits the limit early or in its last byte fails like one
 // written by a single thread and keeps the older table, and a limit of
 // exactly its size (below the room reserved for it before the writing)
-// lets it through whole.
-TEST(Faults, LargeScanInThreadsHittingTheFileSizeLimit) {
-  ScratchDir dir;
-  write_file(dir.path / "INDEX", index_bytes({{"BIG", 10000, 2010000, 1}}));
-  write_file(dir.path / "BIG", sample_bytes(ramp(2000064)));
-  const auto whole = run_with_file_size_limit(dir.path, "1\n", folva_test::kNoLimit);
-  ASSERT_EQ(whole.status, 0) << whole.out;
-  const std::string table = read_file(dir.path / "BIG.txt");
-  ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 2000000);
-  const std::uint64_t size = table.size();
-  const std::string older = "an older table\r\n";
-  for (const std::uint64_t limit : {std::uint64_t{1} << 20, size - 1, size}) {
-    write_file(dir.path / "BIG.txt", older);
-    const auto result = run_with_file_size_limit(dir.path, "1\n", limit);
-    if (limit == size) {
-      EXPECT_EQ(result.status, 0) << result.out;
-      EXPECT_TRUE(read_file(dir.path / "BIG.txt") == table);
-      continue;
+// lets it through whole. The same in the xy format, whose header the
+// threads' chunks follow, with a limit below the header too.
+TEST(Faults, LargeTablesInThreadsHittingTheFileSizeLimit) {
+  struct Case {
+    const char* format;
+    std::vector<std::string> args;            // none: the dialogue, entry 1 typed
+    const char* table;                        // the file written
+    std::ptrdiff_t lines;                     // the table's, with a header's
+    const char* older;                        // the older table put in its place
+    std::vector<std::uint64_t> limits_below;  // besides 1 MiB and one byte short
+  };
+  const Case cases[] = {
+      {"txt through the dialogue", {}, "BIG.txt", 2000000, "an older table\r\n", {}},
+      {"xy", {"-f", "xy", "1"}, "BIG.xy", 2000008, "an older table\n", {100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    ScratchDir dir;
+    write_file(dir.path / "INDEX", index_bytes({{"BIG", 10000, 2010000, 1}}));
+    write_file(dir.path / "BIG", sample_bytes(ramp(2000064)));
+    folva_test::RunOptions options;
+    options.args = c.args;
+    if (c.args.empty()) options.input = "1\n";
+    options.deadline = std::chrono::seconds(60);
+    const auto whole = folva_test::run_program(dir.path, options);
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    const std::string table = read_file(dir.path / c.table);
+    ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), c.lines);
+    const std::uint64_t size = table.size();
+    std::vector<std::uint64_t> limits = c.limits_below;
+    limits.insert(limits.end(), {std::uint64_t{1} << 20, size - 1, size});
+    for (const std::uint64_t limit : limits) {
+      SCOPED_TRACE("limit " + std::to_string(limit));
+      write_file(dir.path / c.table, c.older);
+      options.file_size_limit = limit;
+      const auto result = folva_test::run_program(dir.path, options);
+      if (limit == size) {
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_TRUE(read_file(dir.path / c.table) == table);
+        continue;
+      }
+      EXPECT_EQ(result.status, 1);
+      const std::string error = std::string("Error: Could not write the file '") + c.table + "'";
+      if (c.args.empty()) {
+        // The dialogue reports on standard output, its lines ending CR LF.
+        EXPECT_TRUE(ends_with(result.out, " Converting Data ...\r\n" + error + "\r\n"))
+            << result.out;
+      } else {
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, error + "\n");
+      }
+      EXPECT_EQ(read_file(dir.path / c.table), c.older);
+      EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"BIG", c.table, "INDEX"}));
     }
-    EXPECT_EQ(result.status, 1) << "limit " << limit;
-    EXPECT_TRUE(ends_with(result.out,
-                          " Converting Data ...\r\nError: Could not write the file "
-                          "'BIG.txt'\r\n"))
-        << result.out;
-    EXPECT_EQ(read_file(dir.path / "BIG.txt"), older) << "limit " << limit;
-    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"BIG", "BIG.txt", "INDEX"}))
-        << "limit " << limit;
-  }
-}
-
-// The same in the xy format, whose header the threads' chunks follow: a
-// limit below the header, early in the points, one byte short or exactly
-// the table's size.
-TEST(Faults, LargeXyTableInThreadsHittingTheFileSizeLimit) {
-  ScratchDir dir;
-  write_file(dir.path / "INDEX", index_bytes({{"BIG", 10000, 2010000, 1}}));
-  write_file(dir.path / "BIG", sample_bytes(ramp(2000064)));
-  folva_test::RunOptions options;
-  options.args = {"-f", "xy", "1"};
-  options.deadline = std::chrono::seconds(60);
-  const auto whole = folva_test::run_program(dir.path, options);
-  ASSERT_EQ(whole.status, 0) << whole.err;
-  const std::string table = read_file(dir.path / "BIG.xy");
-  ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 2000008);  // and the header's 8
-  const std::uint64_t size = table.size();
-  const std::string older = "an older table\n";
-  for (const std::uint64_t limit : {std::uint64_t{100}, std::uint64_t{1} << 20, size - 1, size}) {
-    write_file(dir.path / "BIG.xy", older);
-    options.file_size_limit = limit;
-    const auto result = folva_test::run_program(dir.path, options);
-    if (limit == size) {
-      EXPECT_EQ(result.status, 0) << result.err;
-      EXPECT_TRUE(read_file(dir.path / "BIG.xy") == table);
-      continue;
-    }
-    EXPECT_EQ(result.status, 1) << "limit " << limit;
-    EXPECT_EQ(result.out, "") << "limit " << limit;
-    EXPECT_EQ(result.err, "Error: Could not write the file 'BIG.xy'\n") << "limit " << limit;
-    EXPECT_EQ(read_file(dir.path / "BIG.xy"), older) << "limit " << limit;
-    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"BIG", "BIG.xy", "INDEX"}))
-        << "limit " << limit;
   }
 }
 

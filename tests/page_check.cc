@@ -1,6 +1,10 @@
 #include "tests/page_check.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+
+#include "tests/xml_check.h"
 
 namespace folva_test {
 namespace {
@@ -120,6 +124,51 @@ std::string expected_counts(std::size_t shown, long total, std::size_t plotted,
   if (static_cast<long>(shown) != entries) text += " of " + std::to_string(entries);
   text += entries == 1 ? " entry" : " entries";
   return text + ", " + std::to_string(plotted) + " plotted, " + std::to_string(failed) + " failed";
+}
+
+bool path_vertices(const std::string& d, std::vector<std::pair<long, long>>* vertices) {
+  std::size_t at = 0;
+  long x = 0;
+  long y = 0;
+  const auto number = [&d, &at](long* value) {
+    while (at < d.size() && d[at] == ' ') ++at;
+    char* end = nullptr;
+    *value = std::strtol(d.c_str() + at, &end, 10);
+    const std::size_t used = static_cast<std::size_t>(end - (d.c_str() + at));
+    at += used;
+    return used > 0 && (at == d.size() || d[at] != '.');
+  };
+  while (at < d.size()) {
+    const char command = d[at++];
+    long a = 0;
+    long b = 0;
+    if (command == 'M' && vertices->empty()) {
+      if (!number(&x) || !number(&y)) return false;
+    } else if (command == 'h') {
+      if (!number(&a)) return false;
+      x += a;
+    } else if (command == 'v') {
+      if (!number(&a)) return false;
+      y += a;
+    } else if (command == 'l') {
+      if (!number(&a) || !number(&b)) return false;
+      x += a;
+      y += b;
+    } else {
+      return false;
+    }
+    vertices->emplace_back(x, y);
+  }
+  return true;
+}
+
+std::string unsafe_markup(const std::string& html) {
+  std::string why;
+  if (!well_formed_xml(html, &why)) return why.empty() ? "not well-formed" : why;
+  std::string lower = html;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("<script") == std::string::npos ? std::string() : "a script is opened";
 }
 
 }  // namespace folva_test

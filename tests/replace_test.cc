@@ -24,12 +24,20 @@
 #include <vector>
 
 #include "tests/harness.h"
+#include "tests/replace_support.h"
 
 namespace fs = std::filesystem;
+using folva_test::all_into;
+using folva_test::asan_options_with;
 using folva_test::index_bytes;
+using folva_test::kFiveLines;
+using folva_test::kOldTable;
+using folva_test::kReplaceDeadline;
+using folva_test::kSanitized;
 using folva_test::list_dir;
 using folva_test::ramp;
 using folva_test::read_file;
+using folva_test::read_first_line;
 using folva_test::run_program;
 using folva_test::RunningProgram;
 using folva_test::RunOptions;
@@ -37,46 +45,18 @@ using folva_test::RunResult;
 using folva_test::sample_bytes;
 using folva_test::ScratchDir;
 using folva_test::start_program;
-using folva_test::StoredEntry;
 using folva_test::Stream;
+using folva_test::tiny_entries_catalogue;
+using folva_test::typed;
+using folva_test::unnamed_fault_env;
 using folva_test::wait_program;
+using folva_test::without_input;
 using folva_test::write_file;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kDeadline = std::chrono::seconds(20);
-const std::string kOldTable = "an older table\r\n";
 const char kFinished[] = " Converting Data ...\r\n... Finished.\r\n";
-
-// ASAN_OPTIONS as the tests got them, with `more` added: for a program that
-// runs under a limit or with a library preloaded that the sanitizer would
-// otherwise refuse.
-std::pair<std::string, std::string> asan_options_with(const std::string& more) {
-  const char* given = std::getenv("ASAN_OPTIONS");
-  return {"ASAN_OPTIONS", std::string(given != nullptr ? given : "") + ":" + more};
-}
-
-#ifdef FOLVA_UNNAMED_FAULT
-// The environment that preloads the shim hiding /proc/self/fd/.
-std::vector<std::pair<std::string, std::string>> unnamed_fault_env() {
-  return {{"LD_PRELOAD", FOLVA_UNNAMED_FAULT}, asan_options_with("verify_asan_link_order=0")};
-}
-#else
-std::vector<std::pair<std::string, std::string>> unnamed_fault_env() { return {}; }
-#endif
-
-// A run of these tests: the file mode creation mask 022 whatever the
-// test's, and killed at the deadline.
-RunOptions typed(const std::string& input) {
-  RunOptions options;
-  options.input = input;
-  options.umask = 022;
-  options.deadline = kDeadline;
-  return options;
-}
-
-RunOptions without_input() { return typed(""); }
 
 std::string one_entry_output(const std::string& name) {
   std::string field = name;
@@ -90,10 +70,6 @@ void one_entry_catalogue(const fs::path& dir, std::uint32_t lines) {
   write_file(dir / "INDEX", index_bytes({{"D", 10000, 10000 + 20 * lines, 20}}));
   write_file(dir / "D", sample_bytes(ramp(lines)));
 }
-
-// The table the program writes for one_entry_catalogue(dir, 5).
-const std::string kFiveLines =
-    " 10.00\t     0\r\n 10.02\t     5\r\n 10.04\t    21\r\n 10.06\t    48\r\n 10.08\t    86\r\n";
 
 // A name like D.txt given to something else, and what must hold after
 // converting D over it.
@@ -342,34 +318,6 @@ TEST(Replace, ReadOnlyDirectoryOrTable) {
   }
 }
 
-// A sanitizer reserves far more address space than any limit below allows.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// ThreadSanitizer may keep a signal that reaches a thread holding it back
-// (the batch's workers) pending there, for good: the run may then end as
-// if no signal had come.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitized = true;
-#else
-constexpr bool kThreadSanitized = false;
-#endif
-#else
-constexpr bool kThreadSanitized = false;
-#endif
-
 // A process limit that refuses every thread, or an address-space limit
 // (`ulimit -v`) too small for the threads' buffers and stacks: a scan long
 // enough for the conversion in threads, and a run of short entries that the
@@ -483,53 +431,6 @@ TEST(Replace, AddressSpaceLimitsNeverAbortAndKeepTheOlderFile) {
   }
 }
 
-// The same over a batch of short entries that worker threads share: a
-// refused allocation on a worker, or on the calling thread while workers
-// run, never aborts; each table is the older one or the new one.
-TEST(Replace, AddressSpaceLimitsDuringAllNeverAbort) {
-  if (kSanitized) GTEST_SKIP() << "a sanitizer reserves far more address space than the limits";
-  constexpr int kEntries = 24;
-  ScratchDir dir;
-  std::vector<folva_test::StoredEntry> entries;
-  for (int i = 1; i <= kEntries; ++i) {
-    entries.push_back({"E" + std::to_string(i), 10000, 10000 + 20 * 2000, 20});
-    write_file(dir.path / ("E" + std::to_string(i)), sample_bytes(ramp(2000)));
-  }
-  write_file(dir.path / "INDEX", index_bytes(entries));
-  RunOptions options = without_input();
-  options.args = {"--all"};
-  ASSERT_EQ(run_program(dir.path, options).status, 0);
-  const std::string table = read_file(dir.path / "E1.txt");
-  const std::vector<std::string> files = list_dir(dir.path);
-  // Up to where threads are started and their buffers had, well past the
-  // first success; closer steps where the workers' stacks are refused.
-  bool succeeded = false;
-  for (std::uint64_t kib = 2048; kib <= 16 * 1024;
-       kib += kib >= 10 * 1024 && kib < 13 * 1024 ? 16 : 128) {
-    SCOPED_TRACE(std::to_string(kib) + " KiB");
-    for (int i = 1; i <= kEntries; ++i)
-      write_file(dir.path / ("E" + std::to_string(i) + ".txt"), kOldTable);
-    options.address_space = kib << 10;
-    const RunResult result = run_program(dir.path, options);
-    succeeded = succeeded || result.status == 0;
-    EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == 127 ||
-                result.status == 128 + SIGSEGV)
-        << result.status << result.err;
-    if (result.status == 1) {
-      EXPECT_NE(result.err.find("Error: "), std::string::npos);
-    }
-    for (int i = 1; i <= kEntries; ++i) {
-      const std::string now = read_file(dir.path / ("E" + std::to_string(i) + ".txt"));
-      EXPECT_TRUE(now == kOldTable || now == table) << "E" << i;
-      if (result.status == 0) {
-        EXPECT_EQ(now, table);
-      }
-    }
-    EXPECT_EQ(list_dir(dir.path), files);
-  }
-  EXPECT_TRUE(succeeded);
-}
-
 #ifdef FOLVA_CHMOD_FAULT
 // The new table takes the older one's permission bits where the file
 // system keeps any. One that keeps none (chmod answers ENOSYS, as FAT under
@@ -577,7 +478,7 @@ bool writing_standard_output(pid_t pid) {
 // Waits until the process has written `bytes` and is blocked in a write to
 // its standard output, a full pipe; fails the test at the deadline.
 void wait_until_blocked(pid_t pid, long long bytes) {
-  const auto deadline = Clock::now() + kDeadline;
+  const auto deadline = Clock::now() + kReplaceDeadline;
   while (Clock::now() < deadline) {
     if (written_by(pid) >= bytes && writing_standard_output(pid)) {
       // Still so a moment later: not a write on its way through.
@@ -592,7 +493,7 @@ void wait_until_blocked(pid_t pid, long long bytes) {
 // Waits until the process has written `bytes`; fails the test at the
 // deadline.
 void wait_until_written(pid_t pid, long long bytes) {
-  const auto deadline = Clock::now() + kDeadline;
+  const auto deadline = Clock::now() + kReplaceDeadline;
   while (Clock::now() < deadline) {
     const long long now = written_by(pid);
     ASSERT_GE(now, 0) << "/proc/" << pid << "/io cannot be read";
@@ -737,85 +638,6 @@ TEST(Replace, ClosedOutputPipeKeepsTheOldTable) {
   }
 }
 
-// A catalogue of `count` entries E1, E2, ... of five samples each, every
-// one with an older table when `older_tables` holds.
-void tiny_entries_catalogue(const fs::path& dir, int count, bool older_tables) {
-  std::vector<StoredEntry> entries;
-  const std::string data = sample_bytes(ramp(5));
-  for (int i = 1; i <= count; ++i) {
-    const std::string name = "E" + std::to_string(i);
-    entries.push_back({name, 10000, 10100, 20});
-    write_file(dir / name, data);
-    if (older_tables) write_file(dir / (name + ".txt"), kOldTable);
-  }
-  write_file(dir / "INDEX", index_bytes(entries));
-}
-
-// The options of "folva --all" with its standard output into `out_fd`.
-RunOptions all_into(int out_fd) {
-  RunOptions options = without_input();
-  options.args = {"--all"};
-  options.out = Stream::kDescriptor;
-  options.out_fd = out_fd;
-  return options;
-}
-
-// Reads `fd` up to and with the first line's end (the batch's first report
-// line), or to its end.
-void read_first_line(int fd) {
-  char c = 0;
-  while (read(fd, &c, 1) == 1 && c != '\n') {
-  }
-}
-
-// A signal while the batch's worker threads are naming, writing and
-// renaming the temporary files of many tiny tables over older ones: it
-// comes once the first report line is out, while the workers are busy
-// (SIGPIPE: the reader goes then). Afterwards no temporary file is left and
-// every table is the older one or the new one, with named and with unnamed
-// temporary files.
-void expect_signals_during_all_leave_no_temporary_file(bool named_temporary) {
-  constexpr int kEntries = 6000;
-  ScratchDir dir;
-  tiny_entries_catalogue(dir.path, kEntries, true);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    for (int round = 0; round < 2; ++round) {
-      SCOPED_TRACE("signal " + std::to_string(signal_number) + ", round " + std::to_string(round));
-      int pipe_fds[2];
-      ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
-      RunOptions options = all_into(pipe_fds[1]);
-      if (named_temporary) options.env = unnamed_fault_env();
-      RunningProgram program;
-      ASSERT_TRUE(start_program(dir.path, options, &program));
-      const pid_t pid = program.pid;
-      close(pipe_fds[1]);
-      read_first_line(pipe_fds[0]);
-      if (signal_number != SIGPIPE) {
-        kill(pid, signal_number);
-        char buffer[4096];
-        while (read(pipe_fds[0], buffer, sizeof buffer) > 0) {
-        }
-      }
-      close(pipe_fds[0]);
-      const int status = wait_program(&program).status;
-      if (!(kThreadSanitized && status == 0)) {
-        EXPECT_EQ(status, 128 + signal_number);
-      }
-      int old_tables = 0;
-      int new_tables = 0;
-      for (const std::string& name : list_dir(dir.path)) {
-        EXPECT_NE(name[0], '.') << "a temporary file left: " << name;
-        if (!folva_test::ends_with(name, ".txt")) continue;
-        const std::string table = read_file(dir.path / name);
-        old_tables += table == kOldTable;
-        new_tables += table == kFiveLines;
-      }
-      EXPECT_EQ(old_tables + new_tables, kEntries);
-      EXPECT_EQ(list_dir(dir.path).size(), 2u * kEntries + 1);
-    }
-  }
-}
-
 // Signals that whoever started the program ignores (nohup, a shell's
 // background job) stay ignored: SIGHUP and SIGINT sent while the batch is
 // busy end nothing, and every table is converted.
@@ -846,16 +668,6 @@ TEST(Replace, IgnoredSignalsStayIgnored) {
     EXPECT_EQ(read_file(dir.path / ("E" + std::to_string(i) + ".txt")), kFiveLines);
   }
 }
-
-TEST(Replace, SignalsDuringAllLeaveNoTemporaryFile) {
-  expect_signals_during_all_leave_no_temporary_file(false);
-}
-
-#ifdef FOLVA_UNNAMED_FAULT
-TEST(Replace, SignalsDuringAllLeaveNoNamedTemporaryFile) {
-  expect_signals_during_all_leave_no_temporary_file(true);
-}
-#endif
 
 #ifdef FOLVA_SYNC_TRACE
 // With --sync the table reaches the device before it takes its name and

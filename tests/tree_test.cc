@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/harness.h"
@@ -135,61 +137,139 @@ TEST(Tree, OutputDirectoryMirrorsTheTree) {
 }
 
 // -C and -o in every mode of one catalogue: messages and report lines
-// name the directory as given, names escaped as --list shows them.
+// name the directory as given, names escaped as --list shows them. The
+// runs share their scratch directories and come in order: a later one sees
+// what an earlier one wrote.
 TEST(Tree, DirectoryAndOutputInEveryMode) {
-  ScratchDir dir;
-  const fs::path cat = dir.path / "scans" / "run\x1b";
-  write_catalogue(cat, {"A1", "LOST"}, {"LOST"});
+  // A file afterwards, relative to the run's scratch directory: its whole
+  // bytes, or bytes it holds somewhere.
+  struct FileCheck {
+    fs::path path;
+    std::string bytes;
+    bool whole = true;
+  };
+  struct Case {
+    const char* what;
+    bool elsewhere;  // in the second scratch directory
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::optional<std::string> out = {};
+    std::vector<std::string> out_holds = {};
+    std::optional<std::string> err = {};
+    std::vector<FileCheck> files = {};
+    std::vector<fs::path> absent = {};
+    std::vector<std::pair<fs::path, std::vector<std::string>>> listings = {};
+  };
+  const std::string cat = "scans/run\x1b";
   const std::string shown = "scans/run\\x1b";
-  const RunResult all = run(dir.path, {"-C", "scans/run\x1b", "--all"});
-  EXPECT_EQ(all.status, 1);
-  EXPECT_EQ(all.out, shown + "/A1.txt: 5 lines\n1 converted, 1 failed\n");
-  EXPECT_EQ(all.err,
-            "Error: " + shown + ": Could not open the file 'LOST': No such file or directory\n");
-  EXPECT_EQ(read_file(cat / "A1.txt"), kFiveLines);
-
-  const RunResult one = run(dir.path, {"-C", "scans/run\x1b", "1", "-o", "../out"});
-  EXPECT_EQ(one.status, 0) << one.err;
-  EXPECT_EQ(one.out, shown + "/../out/A1.txt: 5 lines\n");
-  EXPECT_EQ(read_file(dir.path / "scans" / "out" / "A1.txt"), kFiveLines);
-
-  const RunResult list = run(dir.path, {"--list", "--directory=scans/run\x1b", "2"});
-  EXPECT_EQ(list.status, 0);
-  EXPECT_NE(list.out.find("LOST"), std::string::npos);
-  EXPECT_NE(list.out.find("missing"), std::string::npos);
-
-  const RunResult page = run(dir.path, {"--html", "-C", "scans", "-o", "pages/p"});
-  EXPECT_EQ(page.status, 1);  // no INDEX in scans itself
-  EXPECT_FALSE(fs::exists(dir.path / "scans" / "pages" / "p" / "INDEX.html"));
-  const RunResult paged = run(dir.path, {"--html", "-C", "scans/run\x1b", "-o", "../pages"});
-  EXPECT_EQ(paged.status, 0) << paged.err;
-  EXPECT_EQ(paged.out, shown + "/../pages/INDEX.html: 2 entries, 1 plotted\n");
-  EXPECT_NE(read_file(dir.path / "scans" / "pages" / "INDEX.html").find("<title>"),
-            std::string::npos);
-  EXPECT_FALSE(fs::exists(cat / "INDEX.html"));
-
-  // The dialogue in another directory, its bytes as always, its table in
-  // the output directory.
+  const Case cases[] = {
+      {"--all in the directory",
+       false,
+       {"-C", cat, "--all"},
+       "",
+       1,
+       shown + "/A1.txt: 5 lines\n1 converted, 1 failed\n",
+       {},
+       "Error: " + shown + ": Could not open the file 'LOST': No such file or directory\n",
+       {{cat + "/A1.txt", kFiveLines}}},
+      {"one entry into an output directory",
+       false,
+       {"-C", cat, "1", "-o", "../out"},
+       "",
+       0,
+       shown + "/../out/A1.txt: 5 lines\n",
+       {},
+       {},
+       {{"scans/out/A1.txt", kFiveLines}}},
+      {"--list of the directory",
+       false,
+       {"--list", "--directory=" + cat, "2"},
+       "",
+       0,
+       {},
+       {"LOST", "missing"}},
+      {"--html of a directory without INDEX",  // no INDEX in scans itself
+       false,
+       {"--html", "-C", "scans", "-o", "pages/p"},
+       "",
+       1,
+       {},
+       {},
+       {},
+       {},
+       {"scans/pages/p/INDEX.html"}},
+      {"--html into an output directory",
+       false,
+       {"--html", "-C", cat, "-o", "../pages"},
+       "",
+       0,
+       shown + "/../pages/INDEX.html: 2 entries, 1 plotted\n",
+       {},
+       {},
+       {{"scans/pages/INDEX.html", "<title>", false}},
+       {cat + "/INDEX.html"}},
+      // The dialogue in another directory, its bytes as always, its table in
+      // the output directory.
+      {"the dialogue",
+       true,
+       {"-C", "scans", "-o", "../tables"},
+       "1\n",
+       0,
+       folva_test::one_entry_dialogue("A1      ") + " Converting Data ...\r\n... Finished.\r\n",
+       {},
+       {},
+       {{"tables/A1.txt", kFiveLines}},
+       {},
+       {{"scans", {"A1", "INDEX"}}}},
+      // No entry chosen, nothing converted: no output directory either.
+      {"the dialogue, no entry chosen",
+       true,
+       {"-C", "scans", "-o", "../unused"},
+       "",
+       1,
+       {},
+       {},
+       {},
+       {},
+       {"unused"}},
+      {"a directory that is not there",
+       false,
+       {"-C", "nowhere", "--all"},
+       "",
+       1,
+       "",
+       {},
+       "Error: Could not change to the directory 'nowhere': No such file or directory\n"},
+  };
+  ScratchDir dir;
+  write_catalogue(dir.path / cat, {"A1", "LOST"}, {"LOST"});
   ScratchDir elsewhere;
   write_catalogue(elsewhere.path / "scans", {"A1"});
-  const RunResult dialogue =
-      folva_test::run_with_args(elsewhere.path, {"-C", "scans", "-o", "../tables"}, "1\n");
-  EXPECT_EQ(dialogue.status, 0) << dialogue.err;
-  const std::string finished = " Converting Data ...\r\n... Finished.\r\n";
-  EXPECT_EQ(dialogue.out, folva_test::one_entry_dialogue("A1      ") + finished);
-  EXPECT_EQ(read_file(elsewhere.path / "tables" / "A1.txt"), kFiveLines);
-  EXPECT_EQ(list_dir(elsewhere.path / "scans"), (std::vector<std::string>{"A1", "INDEX"}));
-  // No entry chosen, nothing converted: no output directory either.
-  const RunResult unchosen =
-      folva_test::run_with_args(elsewhere.path, {"-C", "scans", "-o", "../unused"}, "");
-  EXPECT_EQ(unchosen.status, 1);
-  EXPECT_FALSE(fs::exists(elsewhere.path / "unused"));
-
-  const RunResult missing = run(dir.path, {"-C", "nowhere", "--all"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err,
-            "Error: Could not change to the directory 'nowhere': No such file or directory\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path& at = c.elsewhere ? elsewhere.path : dir.path;
+    const RunResult result = folva_test::run_with_args(at, c.args, c.input);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.out) {
+      EXPECT_EQ(result.out, *c.out);
+    }
+    for (const std::string& part : c.out_holds) {
+      EXPECT_NE(result.out.find(part), std::string::npos) << part;
+    }
+    if (c.err) {
+      EXPECT_EQ(result.err, *c.err);
+    }
+    for (const FileCheck& file : c.files) {
+      if (file.whole) {
+        EXPECT_EQ(read_file(at / file.path), file.bytes) << file.path;
+      } else {
+        EXPECT_NE(read_file(at / file.path).find(file.bytes), std::string::npos) << file.path;
+      }
+    }
+    for (const fs::path& path : c.absent) EXPECT_FALSE(fs::exists(at / path)) << path;
+    for (const auto& [path, names] : c.listings) EXPECT_EQ(list_dir(at / path), names) << path;
+  }
 }
 
 // The output directory keeps the rule that a table never takes the name of

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,29 +120,48 @@ TEST(XyLines, SigmaIsExactForEverySample) {
   EXPECT_EQ(std::string(text, folva::format_sigma(text, 24)), "1.5");
 }
 
-TEST(TableFormats, NamesExtensionsAndPointCounts) {
+// The names --format takes: each finds a format of its own that gives the
+// name back, names its tables with the name as extension (the classic
+// NAME.txt, as stored scripts expect) and writes lines as its name says:
+// the classic's fixed columns and CR LF, xy two columns and xye three
+// apart by tabs, csv two apart by a comma. Other names find nothing.
+TEST(TableFormats, EachNameFindsTheFormatThatWritesIt) {
   struct Case {
     const char* name;
-    TableFormat format;
-    const char* extension;
+    const char* lines;  // of two points, 0.000 and 0.500, samples 32 and 48
   };
-  const Case cases[] = {{"classic", TableFormat::kClassic, ".txt"},
-                        {"xy", TableFormat::kXy, ".xy"},
-                        {"xye", TableFormat::kXye, ".xye"},
-                        {"csv", TableFormat::kCsv, ".csv"}};
+  const Case cases[] = {
+      {"classic", "  0.00\t     4\r\n  0.50\t     9\r\n"},
+      {"xy", "0.000\t4\n0.500\t9\n"},
+      {"xye", "0.000\t4\t2\n0.500\t9\t3\n"},
+      {"csv", "0.000,4\n0.500,9\n"},
+  };
+  folva::IndexEntry two_points;
+  two_points.end = 1.0;
+  two_points.step = 0.5;
+  two_points.end_thousandths = 1000;
+  two_points.step_thousandths = 500;
+  std::set<TableFormat> found;
   for (const Case& c : cases) {
-    TableFormat format = TableFormat::kClassic;
-    ASSERT_TRUE(folva::find_table_format(c.name, &format)) << c.name;
-    EXPECT_EQ(format, c.format);
-    EXPECT_STREQ(folva::table_extension(format), c.extension);
-    EXPECT_STREQ(folva::table_format_name(format), c.name);
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    TableFormat format = name == "classic" ? TableFormat::kCsv : TableFormat::kClassic;
+    ASSERT_TRUE(folva::find_table_format(name, &format));
+    EXPECT_EQ(folva::table_format_name(format), name);
+    EXPECT_EQ(folva::table_extension(format), name == "classic" ? ".txt" : "." + name);
+    EXPECT_EQ(written(format, two_points, 0, {32, 48}), c.lines);
+    found.insert(format);
   }
+  EXPECT_EQ(found.size(), std::size(cases));
   TableFormat format = TableFormat::kClassic;
   for (const char* unknown : {"", "XY", "txt", "xy ", "tsv"}) {
     EXPECT_FALSE(folva::find_table_format(unknown, &format)) << unknown;
   }
-  // Start 0, end 1000000.000 by 0.001: the classic's accumulated sum stays
-  // a hair below each value and gives one line more than the exact count.
+}
+
+// Start 0, end 1000000.000 by 0.001: the classic's accumulated sum stays a
+// hair below each value and gives one line more than the exact count.
+TEST(TableFormats, PointCountsExactButTheClassicsSummed) {
   folva::IndexEntry entry;
   entry.start_thousandths = 0;
   entry.end_thousandths = 1000000000;
