@@ -51,6 +51,10 @@ std::FILE* open_input(const char* name, int* error_code, std::uint64_t* size = n
 // regular file or its size cannot be learnt.
 bool regular_file_size(std::FILE* file, std::uint64_t* size);
 
+// True when the error code says that there is no file by the name given
+// (ENOENT; on Windows, no such file or no such path).
+bool is_missing_file(int error_code);
+
 // What a name in the working directory is, seen without opening it.
 enum class FileKind {
   kMissing,  // nothing by that name

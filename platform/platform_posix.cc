@@ -399,9 +399,11 @@ bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   return true;
 }
 
+bool is_missing_file(int error_code) { return error_code == ENOENT; }
+
 FileKind inspect_file(const char* name, std::uint64_t* size) {
   struct stat info;
-  if (stat(name, &info) != 0) return errno == ENOENT ? FileKind::kMissing : FileKind::kOther;
+  if (stat(name, &info) != 0) return is_missing_file(errno) ? FileKind::kMissing : FileKind::kOther;
   if (!S_ISREG(info.st_mode) || info.st_size < 0 || access(name, R_OK) != 0) {
     return FileKind::kOther;
   }

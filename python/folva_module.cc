@@ -109,11 +109,12 @@ PyCatalogue open_catalogue(const std::string& directory) {
 }
 
 // The entry as it is now: its data file inspected again, since it may
-// have changed since the catalogue was read.
-folva::EntryInfo fresh_info(const Entry& entry) {
+// have changed since the catalogue was read, and kept open in *file for
+// the reading.
+folva::EntryInfo fresh_info(const Entry& entry, folva::DataFile* file) {
   return folva::inspect_points(
       entry.data->directory,
-      entry.data->catalogue.records[static_cast<std::size_t>(entry.number - 1)]);
+      entry.data->catalogue.records[static_cast<std::size_t>(entry.number - 1)], file);
 }
 
 // Reads the entry's points into new arrays, one per column asked for, with
@@ -123,7 +124,12 @@ struct Columns {
 };
 
 py::tuple read_columns(const Entry& entry, const Columns& columns) {
-  const folva::EntryInfo info = fresh_info(entry);
+  folva::DataFile file;
+  folva::EntryInfo info;
+  {
+    py::gil_scoped_release released;
+    info = fresh_info(entry, &file);
+  }
   if (info.state != folva::DataState::kOk) {
     raise_failure(folva::state_failure(entry.data->directory, info));
   }
@@ -140,7 +146,7 @@ py::tuple read_columns(const Entry& entry, const Columns& columns) {
   folva::ScanFailure failure;
   {
     py::gil_scoped_release released;
-    failure = folva::read_scan(entry.data->directory, info, arrays);
+    failure = folva::read_scan(entry.data->directory, info, file.data.file, arrays);
   }
   if (failure.failed()) raise_failure(failure);
   py::list out;

@@ -2,13 +2,18 @@
 // the listing, the page's state and reason, and the conversion's sentence,
 // with the system's reason where the catalogue's directory is named (-C).
 // The modes share one check of the data file, so that they agree.
+#include "convert/data_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/harness.h"
 #include "tests/mode_output.h"
 
@@ -17,9 +22,59 @@
 #include <unistd.h>
 #endif
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// The one opening: its state, the system's code, the size, and the file
+// left open at its start for the reader, on every system.
+TEST(DataFile, OpenedOnceWithItsStateCodeAndSize) {
+  folva_test::ScratchDir dir;
+  folva_test::write_file(dir.path / "DATA", "abcdef");
+  fs::create_directory(dir.path / "ADIR");
+  const std::string directory = dir.path.string();
+
+  folva::DataFile data = folva::open_data_file(directory, "DATA");
+  EXPECT_EQ(data.state, folva::DataState::kOk);
+  EXPECT_EQ(data.error_code, 0);
+  EXPECT_EQ(data.size, 6u);
+  ASSERT_NE(data.data.file, nullptr);
+  const folva::DataFile moved = std::move(data);
+  EXPECT_EQ(data.data.file, nullptr);
+  EXPECT_EQ(std::fgetc(moved.data.file), 'a');
+
+  const struct {
+    const char* name;
+    folva::DataState state;
+  } refused[] = {
+      {"GONE", folva::DataState::kMissing},
+      {"", folva::DataState::kMissing},  // no file, not the directory
+      {"ADIR", folva::DataState::kUnreadable},
+      {"ADIR/DATA", folva::DataState::kNotFileName},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const folva::DataFile file = folva::open_data_file(directory, c.name);
+    EXPECT_EQ(file.state, c.state);
+    EXPECT_EQ(file.data.file, nullptr);
+    EXPECT_EQ(file.size, 0u);
+    switch (c.state) {
+      case folva::DataState::kMissing:
+        EXPECT_TRUE(folva::is_missing_file(file.error_code)) << file.error_code;
+        break;
+      case folva::DataState::kUnreadable:
+        EXPECT_EQ(file.error_code, folva::kNotRegularFile);
+        break;
+      default:
+        EXPECT_EQ(file.error_code, 0);  // nothing was opened
+    }
+  }
+}
+
+}  // namespace
+
 #ifndef _WIN32
 
-namespace fs = std::filesystem;
 using folva_test::index_bytes;
 using folva_test::lines;
 using folva_test::ramp;

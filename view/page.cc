@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "convert/convert_entry.h"
+#include "convert/data_file.h"
 #include "convert/entry_check.h"
 #include "convert/line_format.h"
 #include "platform/platform.h"
 #include "util/memory.h"
 #include "util/ordered_workers.h"
-#include "util/scoped_file.h"
 #include "util/text.h"
 #include "util/threads.h"
 #include "view/svg.h"
@@ -490,7 +490,9 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
   const IndexRecord& record = catalogue.records[static_cast<std::size_t>(number) - 1];
   const CataloguePlace& place = catalogue.place;
   const std::string& directory = place.directory;
-  EntryInfo info = inspect_entry_in(directory, record);
+  // The data file is opened once: the state is that of the file read.
+  DataFile data;
+  EntryInfo info = inspect_entry_in(directory, record, &data);
   const IndexEntry& entry = info.entry;
   shown->number = number;
   shown->name = entry.name;
@@ -518,25 +520,20 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
   }
   bool drawn = false;
   if (info.state == DataState::kOk && info.lines > 0) {
-    // The file was seen complete, but it may be gone or shrink before it
-    // is read: then it shows what a conversion would have said.
-    const ScopedFile data(open_input(path_in(directory, entry.name).c_str(), &info.error_code));
-    if (data.file == nullptr) {
-      info.state = DataState::kUnreadable;
+    // The file was seen complete, but it may shrink before it is read: then
+    // it shows what a conversion would have said.
+    start_decimation(round_hundredths(entry.start), round_hundredths(entry.end), columns, plot);
+    const Failure collected = collect_plot(entry, info.lines, data.data.file, plot);
+    if (collected.ok()) {
+      drawn = true;
+    } else if (collected.kind == FailureKind::kNoMemory) {
+      // Not a fault of the entry's: the whole page fails, as a table
+      // would, and an older page stays.
+      memory_refused->store(true);
     } else {
-      start_decimation(round_hundredths(entry.start), round_hundredths(entry.end), columns, plot);
-      const Failure collected = collect_plot(entry, info.lines, data.file, plot);
-      if (collected.ok()) {
-        drawn = true;
-      } else if (collected.kind == FailureKind::kNoMemory) {
-        // Not a fault of the entry's: the whole page fails, as a table
-        // would, and an older page stays.
-        memory_refused->store(true);
-      } else {
-        info.state = collected.kind == FailureKind::kEndedEarly ? DataState::kTooShort
-                                                                : DataState::kUnreadable;
-        shown->message = failure_text(collected);
-      }
+      info.state = collected.kind == FailureKind::kEndedEarly ? DataState::kTooShort
+                                                              : DataState::kUnreadable;
+      shown->message = failure_text(collected);
     }
   }
   shown->state = data_state_word(info.state);
