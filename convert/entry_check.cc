@@ -41,10 +41,6 @@ EntryInfo entry_info(const IndexEntry& entry, const DataFile& file, bool counted
   return info;
 }
 
-EntryInfo inspect_entry(const IndexRecord& record) {
-  return inspect_entry_in(std::string(), record);
-}
-
 EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& record,
                            DataFile* file) {
   const IndexEntry entry = decode_entry(record);

@@ -32,10 +32,6 @@ struct EntryInfo {
 EntryInfo entry_info(const IndexEntry& entry, const DataFile& file, bool counted,
                      std::uint64_t lines);
 
-// Looks at the entry's data file by name in the working directory; opens
-// nothing for writing and creates nothing.
-EntryInfo inspect_entry(const IndexRecord& record);
-
 // The entry of `record` with its data file in `directory` (the working
 // directory when it is empty), the range counted as the classic table's
 // lines. The data file is opened for reading and closed again, or with
