@@ -67,12 +67,12 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
   }
   TableLayout layout;
   layout.format = table.format;
-  layout.header = table_header(table, entry, number, info.lines);
-  Failure converted = convert_scan(entry, info.lines, data.data.file, &text, layout);
+  layout.header = table_header(table, entry, number, info.points);
+  Failure converted = convert_scan(entry, info.points, data.data.file, &text, layout);
   if (!converted.ok()) return converted;  // discarded on the way out
   discard.done = true;
   if (!output_commit(&text)) return make_failure(FailureKind::kWrite, text_name, text.error_code);
-  *lines = info.lines;
+  *lines = info.points;
   return Failure();
 }
 

@@ -25,17 +25,17 @@ const char* data_state_word(DataState state) {
 }
 
 EntryInfo entry_info(const IndexEntry& entry, const DataFile& file, bool counted,
-                     std::uint64_t lines) {
+                     std::uint64_t points) {
   EntryInfo info;
   info.entry = entry;
-  info.lines = counted ? lines : 0;
+  info.points = counted ? points : 0;
   info.error_code = file.error_code;
   info.state = file.state;
   if (info.state != DataState::kOk) return info;
   info.samples = file.size / 2;
   if (!counted) {
     info.state = DataState::kStepZero;
-  } else if (info.samples < info.lines) {
+  } else if (info.samples < info.points) {
     info.state = DataState::kTooShort;
   }
   return info;
@@ -65,7 +65,7 @@ Failure entry_failure(const EntryInfo& info) {
     case DataState::kTooShort: {
       Failure short_file = make_failure(FailureKind::kTooFewSamples, name);
       short_file.count = info.samples;
-      short_file.needed = info.lines;
+      short_file.needed = info.points;
       return short_file;
     }
     case DataState::kOk:

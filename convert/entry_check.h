@@ -19,18 +19,18 @@ const char* data_state_word(DataState state);
 
 struct EntryInfo {
   IndexEntry entry;
-  std::uint64_t lines = 0;    // the range's line count (0 with a step of 0)
+  std::uint64_t points = 0;   // the range's points, a line of a table each (0 with a step of 0)
   std::uint64_t samples = 0;  // the samples the data file holds, when known
   DataState state = DataState::kOk;
   int error_code = 0;  // the system's, when the data file could not be opened
 };
 
 // The entry with what its data file `file` (open_data_file's) says of it,
-// for a range of `lines` lines (`counted` false: a step of 0, which has
+// for a range of `points` points (`counted` false: a step of 0, which has
 // none). The file's own state comes first, then the step, then the size:
 // kTooShort when the file holds fewer samples than the range needs.
 EntryInfo entry_info(const IndexEntry& entry, const DataFile& file, bool counted,
-                     std::uint64_t lines);
+                     std::uint64_t points);
 
 // The entry of `record` with its data file in `directory` (the working
 // directory when it is empty), the range counted as the classic table's

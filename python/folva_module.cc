@@ -133,7 +133,7 @@ py::tuple read_columns(const Entry& entry, const Columns& columns) {
   if (info.state != folva::DataState::kOk) {
     raise_failure(folva::state_failure(entry.data->directory, info));
   }
-  const auto n = static_cast<py::ssize_t>(info.lines);
+  const auto n = static_cast<py::ssize_t>(info.points);
   py::array_t<double> x(columns.x ? n : 0);
   py::array_t<double> y(columns.y ? n : 0);
   py::array_t<double> sigma(columns.sigma ? n : 0);
@@ -183,7 +183,7 @@ std::string entry_repr(const Entry& entry) {
   return "<folva.Entry " + std::to_string(entry.number) + " '" + folva::printable_name(e.name) +
          "' " + folva::thousandths_text(e.start_thousandths) + " to " +
          folva::thousandths_text(e.end_thousandths) + " step " +
-         folva::thousandths_text(e.step_thousandths) + ", " + std::to_string(entry.info.lines) +
+         folva::thousandths_text(e.step_thousandths) + ", " + std::to_string(entry.info.points) +
          " points, " + folva::data_state_word(entry.info.state) + ">";
 }
 
@@ -248,7 +248,7 @@ class FileError(Error, OSError):
           "step_thousandths", [](const Entry& e) { return e.info.entry.step_thousandths; },
           "The step in thousandths, exactly as stored.")
       .def_property_readonly(
-          "points", [](const Entry& e) { return e.info.lines; },
+          "points", [](const Entry& e) { return e.info.points; },
           "The number of points: the k with start + k*step below the end, counted exactly\n"
           "in thousandths (0 for a step of 0).")
       .def_property_readonly(

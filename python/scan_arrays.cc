@@ -79,7 +79,7 @@ ScanFailure read_scan(const std::string& directory, const EntryInfo& info, std::
                       const ScanArrays& arrays) {
   ScanFailure failure;
   failure.path = path_in(directory, info.entry.name);
-  const std::uint64_t points = info.lines;
+  const std::uint64_t points = info.points;
   const std::size_t blocks = read_blocks_for(points);
   std::vector<unsigned char> buffer(blocks * kBlockSize);
   std::uint64_t done = 0;

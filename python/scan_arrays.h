@@ -18,9 +18,9 @@
 namespace folva {
 
 // An entry as the module lists it: the checks of a conversion, with the
-// range counted on the exact abscissas (info.lines is the point count). The
-// data file is opened and closed again, or with `file` kept there, open
-// when the state is kOk, for read_scan.
+// range's points counted on the exact abscissas. The data file is opened
+// and closed again, or with `file` kept there, open when the state is kOk,
+// for read_scan.
 EntryInfo inspect_points(const std::string& directory, const IndexRecord& record,
                          DataFile* file = nullptr);
 
@@ -42,7 +42,7 @@ struct ScanFailure {
   bool failed() const { return state != DataState::kOk || read != FailureKind::kNone; }
 };
 
-// Reads exactly info.lines points from `data`, the data file that
+// Reads exactly info.points points from `data`, the data file that
 // inspect_points opened in `directory` for `info` (state kOk, its size
 // checked against the points), into the arrays, which have room for that
 // many. Returns the failure, if any.

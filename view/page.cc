@@ -501,7 +501,7 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
   shown->step_thousandths = entry.step_thousandths;
   shown->start = entry.start;
   shown->end = entry.end;
-  shown->lines = info.lines;
+  shown->lines = info.points;
   shown->message.clear();
   // A table is linked only when it is a plain name in the page's directory,
   // so that the link leads where the name does, and not when that name is
@@ -519,11 +519,11 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
     shown->tables.push_back(table);
   }
   bool drawn = false;
-  if (info.state == DataState::kOk && info.lines > 0) {
+  if (info.state == DataState::kOk && info.points > 0) {
     // The file was seen complete, but it may shrink before it is read: then
     // it shows what a conversion would have said.
     start_decimation(round_hundredths(entry.start), round_hundredths(entry.end), columns, plot);
-    const Failure collected = collect_plot(entry, info.lines, data.data.file, plot);
+    const Failure collected = collect_plot(entry, info.points, data.data.file, plot);
     if (collected.ok()) {
       drawn = true;
     } else if (collected.kind == FailureKind::kNoMemory) {
