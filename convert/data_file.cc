@@ -1,6 +1,5 @@
 #include "convert/data_file.h"
 
-#include "catalogue/catalogue.h"
 #include "platform/platform.h"
 
 namespace folva {
@@ -11,7 +10,7 @@ DataFile open_data_file(const std::string& directory, const std::string& name) {
     file.state = DataState::kNotFileName;
     return file;
   }
-  file.data.file = open_input(path_in(directory, name).c_str(), &file.error_code, &file.size);
+  file.data.file = open_input(join_path(directory, name).c_str(), &file.error_code, &file.size);
   if (file.data.file == nullptr) {
     file.state = is_missing_file(file.error_code) ? DataState::kMissing : DataState::kUnreadable;
   }

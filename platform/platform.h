@@ -185,8 +185,11 @@ bool stderr_is_console();
 extern const char kDirectorySeparator[];
 
 // `name` in `directory`: `name` alone when `directory` is empty (the
-// working directory) or `name` is absolute, else the two joined by
-// kDirectorySeparator unless `directory` already ends in a separator.
+// working directory), when `name` is absolute, and when `name` is empty
+// (which opens nothing: an entry with an empty data name is missing
+// wherever its catalogue is, and never the directory itself); else the two
+// joined by kDirectorySeparator unless `directory` already ends in a
+// separator. Every path of a file in a directory is made here.
 std::string join_path(const std::string& directory, const std::string& name);
 
 // Makes `path` the working directory. False with the system's error code

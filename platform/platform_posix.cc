@@ -644,7 +644,7 @@ bool stderr_is_console() { return isatty(STDERR_FILENO) == 1; }
 const char kDirectorySeparator[] = "/";
 
 std::string join_path(const std::string& directory, const std::string& name) {
-  if (directory.empty() || (!name.empty() && name[0] == '/')) return name;
+  if (directory.empty() || name.empty() || name[0] == '/') return name;
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 

@@ -476,9 +476,9 @@ bool stderr_is_console() {
 const char kDirectorySeparator[] = "\\";
 
 std::string join_path(const std::string& directory, const std::string& name) {
-  const bool absolute =
-      (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
-  if (directory.empty() || absolute) return name;
+  if (directory.empty() || name.empty()) return name;
+  const bool absolute = name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':');
+  if (absolute) return name;
   const char last = directory.back();
   return last == '/' || last == '\\' || last == ':' ? directory + name : directory + "\\" + name;
 }

@@ -102,7 +102,7 @@ PyCatalogue open_catalogue(const std::string& directory) {
     // The system's code where opening INDEX failed; none for a file that
     // is not regular, refused without one, nor for a short or unread file.
     const bool system_code = read.kind == folva::FailureKind::kOpen && read.error_code > 0;
-    raise_failure(folva::failure_text(read), folva::path_in(directory, folva::kIndexFileName),
+    raise_failure(folva::failure_text(read), folva::join_path(directory, folva::kIndexFileName),
                   system_code ? read.error_code : 0, true);
   }
   return catalogue;

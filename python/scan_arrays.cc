@@ -64,7 +64,7 @@ ScanFailure state_failure(const std::string& directory, const EntryInfo& info) {
   failure.state = info.state;
   failure.message = failure_text(entry_failure(shown(info)));
   if (info.state != DataState::kStepZero && info.state != DataState::kNotFileName) {
-    failure.path = path_in(directory, info.entry.name);
+    failure.path = join_path(directory, info.entry.name);
   }
   // The system's own reason from the opening that found the state (a file
   // that is not regular is refused without one).
@@ -78,7 +78,7 @@ ScanFailure state_failure(const std::string& directory, const EntryInfo& info) {
 ScanFailure read_scan(const std::string& directory, const EntryInfo& info, std::FILE* data,
                       const ScanArrays& arrays) {
   ScanFailure failure;
-  failure.path = path_in(directory, info.entry.name);
+  failure.path = join_path(directory, info.entry.name);
   const std::uint64_t points = info.points;
   const std::size_t blocks = read_blocks_for(points);
   std::vector<unsigned char> buffer(blocks * kBlockSize);
