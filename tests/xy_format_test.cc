@@ -133,6 +133,7 @@ TEST(TableFormats, NamesExtensionsAndPointCounts) {
     ASSERT_TRUE(folva::find_table_format(c.name, &format)) << c.name;
     EXPECT_EQ(format, c.format);
     EXPECT_STREQ(folva::table_extension(format), c.extension);
+    EXPECT_EQ(folva::table_file_name("SI640", format), std::string("SI640") + c.extension);
     EXPECT_STREQ(folva::table_format_name(format), c.name);
   }
   TableFormat format = TableFormat::kClassic;

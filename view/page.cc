@@ -255,10 +255,6 @@ std::string plot_view(const PageEntry& entry, const Decimation& plot, PlotScale 
 
 }  // namespace
 
-std::string page_table_name(const std::string& name, TableFormat format) {
-  return name + table_extension(format);
-}
-
 std::string relative_link(const std::string& name) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string link = "./";
@@ -510,7 +506,7 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
   shown->tables.clear();
   for (const TableFormat format : formats) {
     PageTable table;
-    table.name = page_table_name(entry.name, format);
+    table.name = table_file_name(entry.name, format);
     std::uint64_t size = 0;
     table.exists = is_plain_file_name(table.name) &&
                    inspect_file(join_path(place.output_directory, table.name).c_str(), &size) ==
