@@ -401,16 +401,13 @@ bool page_flush(PageWriter* page) {
 
 namespace {
 
-// Fewer entries than this are read and drawn on the calling thread:
-// starting threads would cost more than it saves.
-constexpr std::size_t kLeastEntriesForThreads = 8;
-
 // Texts made on each worker wait for their turn, at most this many a
 // worker, so that the memory stays that of a few sections.
 constexpr std::size_t kTextsPerWorker = 4;
 
+// A page of few entries is read and drawn on the calling thread.
 unsigned page_workers(std::size_t entries) {
-  return entries < kLeastEntriesForThreads ? 1 : worker_threads();
+  return entries < kLeastJobsForThreads ? 1 : worker_threads();
 }
 
 // Puts text(0), text(1), ... text(count - 1) on the page in that order,
