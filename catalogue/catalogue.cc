@@ -54,16 +54,9 @@ Failure read_catalogue(Catalogue* catalogue) {
   return read_catalogue_in(catalogue->place.directory, catalogue);
 }
 
-std::string path_in(const std::string& directory, const std::string& name) {
-  // An empty name is no file in any directory, not the directory itself.
-  if (directory.empty() || name.empty()) return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
 Failure read_catalogue_in(const std::string& directory, Catalogue* catalogue) {
   int error_code = 0;
-  const ScopedFile file(open_input(path_in(directory, kIndexFileName).c_str(), &error_code));
+  const ScopedFile file(open_input(join_path(directory, kIndexFileName).c_str(), &error_code));
   if (file.file == nullptr) {
     // Memory refused for the stream is no missing catalogue.
     return make_failure(
@@ -115,13 +108,13 @@ namespace {
 void gather_catalogue_files(const Catalogue& catalogue, CatalogueFiles* files) {
   FileId id;
   const std::string& directory = catalogue.place.directory;
-  if (file_identity(path_in(directory, kIndexFileName).c_str(), true, &id)) {
+  if (file_identity(join_path(directory, kIndexFileName).c_str(), true, &id)) {
     files->ids.push_back(id);
   }
   for (std::size_t i = 0; i < catalogue.data_names.size(); ++i) {
     const std::string& name = catalogue.data_names[i];
     if (i > 0 && name == catalogue.data_names[i - 1]) continue;
-    if (is_plain_file_name(name) && file_identity(path_in(directory, name).c_str(), true, &id)) {
+    if (is_plain_file_name(name) && file_identity(join_path(directory, name).c_str(), true, &id)) {
       files->ids.push_back(id);
     }
   }
@@ -153,12 +146,12 @@ bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
                                      less_ignoring_case);
   for (auto it = same.first; it != same.second; ++it) {
     if (it != same.first && *it == *(it - 1)) continue;  // asked already
-    if (file_name_key(*it) == key || is_same_file(path_in(catalogue.place.directory, *it),
-                                                  path_in(catalogue.place.directory, name))) {
+    if (file_name_key(*it) == key || is_same_file(join_path(catalogue.place.directory, *it),
+                                                  join_path(catalogue.place.directory, name))) {
       return true;
     }
   }
-  return is_catalogue_file_at(catalogue, path_in(catalogue.place.directory, name));
+  return is_catalogue_file_at(catalogue, join_path(catalogue.place.directory, name));
 }
 
 IndexEntry catalogue_entry(const Catalogue& catalogue, int number) {

@@ -68,12 +68,6 @@ Failure read_catalogue(Catalogue* catalogue);
 // empty), with the data names taken as they stand; the messages name INDEX.
 Failure read_catalogue_in(const std::string& directory, Catalogue* catalogue);
 
-// The name of the file `name` in `directory`: `name` itself when the
-// directory is empty, and the empty name (which opens nothing) when `name`
-// is empty, so that an entry with an empty data name is missing wherever
-// its catalogue is.
-std::string path_in(const std::string& directory, const std::string& name);
-
 // True when `name` is one of the catalogue's own files, INDEX or the data
 // file of any entry, as the file system compares names (on Windows case and
 // the dots and spaces that end a name aside): also a name that differs from

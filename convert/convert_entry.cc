@@ -5,10 +5,10 @@
 #include <string>
 
 #include "convert/convert_scan.h"
+#include "convert/data_file.h"
 #include "convert/entry_check.h"
 #include "platform/platform.h"
 #include "util/memory.h"
-#include "util/scoped_file.h"
 
 namespace folva {
 
@@ -27,14 +27,16 @@ struct DiscardUnlessDone {
 Failure convert_named_entry(const Catalogue& catalogue, int number, const TableChoice& table,
                             const Messages* progress, const IndexEntry& entry,
                             std::uint64_t* lines) {
-  EntryInfo info;
-  info.entry = entry;
   const std::string& data_name = entry.name;
+  // The table's name is checked before the data file is opened, and it
+  // is a name only for a plain data name.
   if (!is_plain_file_name(data_name)) {
+    EntryInfo info;
+    info.entry = entry;
     info.state = DataState::kNotFileName;
     return entry_failure(info);
   }
-  const std::string text_name = data_name + table_extension(table.format);
+  const std::string text_name = table_file_name(data_name, table.format);
   const CataloguePlace& place = catalogue.place;
   if (table_is_catalogue_file(catalogue, text_name)) {
     Failure listed = make_failure(FailureKind::kListedInCatalogue, text_name);
@@ -45,25 +47,14 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
   }
 
   // The size as the opening saw it: the file is checked once.
-  std::uint64_t size = 0;
-  const ScopedFile data(
-      open_input(path_in(place.directory, data_name).c_str(), &info.error_code, &size));
-  if (data.file == nullptr && is_memory_refusal(info.error_code)) {
-    return make_failure(FailureKind::kNoMemory, data_name, info.error_code);
+  const DataFile data = open_data_file(place.directory, data_name);
+  if (data.state != DataState::kOk && is_memory_refusal(data.error_code)) {
+    return make_failure(FailureKind::kNoMemory, data_name, data.error_code);
   }
-  if (data.file == nullptr) {
-    info.state = DataState::kMissing;
-    return entry_failure(info);
-  }
-  if (!table_lines(entry, table.format, &info.lines)) {
-    info.state = DataState::kStepZero;
-    return entry_failure(info);
-  }
-  if (size / 2 < info.lines) {
-    info.samples = size / 2;
-    info.state = DataState::kTooShort;
-    return entry_failure(info);
-  }
+  std::uint64_t table_length = 0;
+  const bool counted = table_lines(entry, table.format, &table_length);
+  const EntryInfo info = entry_info(entry, data, counted, table_length);
+  if (info.state != DataState::kOk) return entry_failure(info);
 
   OutputFile text;
   if (!output_begin(join_path(place.output_directory, text_name).c_str(), &text)) {
@@ -76,12 +67,12 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
   }
   TableLayout layout;
   layout.format = table.format;
-  layout.header = table_header(table, entry, number, info.lines);
-  Failure converted = convert_scan(entry, info.lines, data.file, &text, layout);
+  layout.header = table_header(table, entry, number, info.points);
+  Failure converted = convert_scan(entry, info.points, data.data.file, &text, layout);
   if (!converted.ok()) return converted;  // discarded on the way out
   discard.done = true;
   if (!output_commit(&text)) return make_failure(FailureKind::kWrite, text_name, text.error_code);
-  *lines = info.lines;
+  *lines = info.points;
   return Failure();
 }
 

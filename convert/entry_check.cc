@@ -1,10 +1,8 @@
 #include "convert/entry_check.h"
 
-#include <cstdio>
+#include <utility>
 
-#include "catalogue/catalogue.h"
 #include "convert/abscissa.h"
-#include "platform/platform.h"
 
 namespace folva {
 
@@ -26,36 +24,31 @@ const char* data_state_word(DataState state) {
   return "unreadable";
 }
 
-EntryInfo inspect_entry(const IndexRecord& record) {
-  return inspect_entry_in(std::string(), record);
-}
-
-EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& record) {
+EntryInfo entry_info(const IndexEntry& entry, const DataFile& file, bool counted,
+                     std::uint64_t points) {
   EntryInfo info;
-  info.entry = decode_entry(record);
-  const bool counted = count_lines(info.entry, &info.lines);
-  if (!counted) info.lines = 0;
-  if (!is_plain_file_name(info.entry.name)) {
-    info.state = DataState::kNotFileName;
-    return info;
-  }
-  std::uint64_t size = 0;
-  switch (inspect_file(path_in(directory, info.entry.name).c_str(), &size)) {
-    case FileKind::kMissing:
-      info.state = DataState::kMissing;
-      return info;
-    case FileKind::kOther:
-      info.state = DataState::kUnreadable;
-      return info;
-    case FileKind::kRegular:
-      break;
-  }
-  info.samples = size / 2;
+  info.entry = entry;
+  info.points = counted ? points : 0;
+  info.error_code = file.error_code;
+  info.state = file.state;
+  if (info.state != DataState::kOk) return info;
+  info.samples = file.size / 2;
   if (!counted) {
     info.state = DataState::kStepZero;
-  } else if (info.samples < info.lines) {
+  } else if (info.samples < info.points) {
     info.state = DataState::kTooShort;
   }
+  return info;
+}
+
+EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& record,
+                           DataFile* file) {
+  const IndexEntry entry = decode_entry(record);
+  std::uint64_t lines = 0;
+  const bool counted = count_lines(entry, &lines);
+  DataFile opened = open_data_file(directory, entry.name);
+  const EntryInfo info = entry_info(entry, opened, counted, lines);
+  if (file != nullptr) *file = std::move(opened);
   return info;
 }
 
@@ -72,7 +65,7 @@ Failure entry_failure(const EntryInfo& info) {
     case DataState::kTooShort: {
       Failure short_file = make_failure(FailureKind::kTooFewSamples, name);
       short_file.count = info.samples;
-      short_file.needed = info.lines;
+      short_file.needed = info.points;
       return short_file;
     }
     case DataState::kOk:

@@ -70,6 +70,10 @@ bool find_table_format(const std::string& name, TableFormat* format) {
 
 const char* table_extension(TableFormat format) { return format_entry(format).extension; }
 
+std::string table_file_name(const std::string& data_name, TableFormat format) {
+  return data_name + table_extension(format);
+}
+
 bool table_lines(const IndexEntry& entry, TableFormat format, std::uint64_t* lines) {
   return format == TableFormat::kClassic ? count_lines(entry, lines)
                                          : count_exact_points(entry, lines);

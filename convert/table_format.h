@@ -46,6 +46,11 @@ bool find_table_format(const std::string& name, TableFormat* format);
 // ".txt", ".xy", ".xye", ".csv": appended to the data name.
 const char* table_extension(TableFormat format);
 
+// The file name of the table in `format` of the entry whose data file is
+// `data_name`: NAME.txt for the classic, NAME.xy, NAME.xye or NAME.csv.
+// Every mode that writes, finds or names a table takes its name from here.
+std::string table_file_name(const std::string& data_name, TableFormat format);
+
 // How many lines the entry's range gives in `format`. The classic counts
 // the values start, start + step, ... summed in double precision that lie
 // below end - 0.00001; the others count exactly the k with

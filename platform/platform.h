@@ -51,6 +51,10 @@ std::FILE* open_input(const char* name, int* error_code, std::uint64_t* size = n
 // regular file or its size cannot be learnt.
 bool regular_file_size(std::FILE* file, std::uint64_t* size);
 
+// True when the error code says that there is no file by the name given
+// (ENOENT; on Windows, no such file or no such path).
+bool is_missing_file(int error_code);
+
 // What a name in the working directory is, seen without opening it.
 enum class FileKind {
   kMissing,  // nothing by that name
@@ -181,8 +185,11 @@ bool stderr_is_console();
 extern const char kDirectorySeparator[];
 
 // `name` in `directory`: `name` alone when `directory` is empty (the
-// working directory) or `name` is absolute, else the two joined by
-// kDirectorySeparator unless `directory` already ends in a separator.
+// working directory), when `name` is absolute, and when `name` is empty
+// (which opens nothing: an entry with an empty data name is missing
+// wherever its catalogue is, and never the directory itself); else the two
+// joined by kDirectorySeparator unless `directory` already ends in a
+// separator. Every path of a file in a directory is made here.
 std::string join_path(const std::string& directory, const std::string& name);
 
 // Makes `path` the working directory. False with the system's error code

@@ -399,9 +399,11 @@ bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   return true;
 }
 
+bool is_missing_file(int error_code) { return error_code == ENOENT; }
+
 FileKind inspect_file(const char* name, std::uint64_t* size) {
   struct stat info;
-  if (stat(name, &info) != 0) return errno == ENOENT ? FileKind::kMissing : FileKind::kOther;
+  if (stat(name, &info) != 0) return is_missing_file(errno) ? FileKind::kMissing : FileKind::kOther;
   if (!S_ISREG(info.st_mode) || info.st_size < 0 || access(name, R_OK) != 0) {
     return FileKind::kOther;
   }
@@ -642,7 +644,7 @@ bool stderr_is_console() { return isatty(STDERR_FILENO) == 1; }
 const char kDirectorySeparator[] = "/";
 
 std::string join_path(const std::string& directory, const std::string& name) {
-  if (directory.empty() || (!name.empty() && name[0] == '/')) return name;
+  if (directory.empty() || name.empty() || name[0] == '/') return name;
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 

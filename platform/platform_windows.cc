@@ -223,12 +223,15 @@ bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   return true;
 }
 
+bool is_missing_file(int error_code) {
+  return error_code == ERROR_FILE_NOT_FOUND || error_code == ERROR_PATH_NOT_FOUND;
+}
+
 FileKind inspect_file(const char* name, std::uint64_t* size) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data)) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::kMissing
-                                                                          : FileKind::kOther;
+    return is_missing_file(static_cast<int>(GetLastError())) ? FileKind::kMissing
+                                                             : FileKind::kOther;
   }
   if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return FileKind::kOther;
@@ -473,9 +476,9 @@ bool stderr_is_console() {
 const char kDirectorySeparator[] = "\\";
 
 std::string join_path(const std::string& directory, const std::string& name) {
-  const bool absolute =
-      (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
-  if (directory.empty() || absolute) return name;
+  if (directory.empty() || name.empty()) return name;
+  const bool absolute = name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':');
+  if (absolute) return name;
   const char last = directory.back();
   return last == '/' || last == '\\' || last == ':' ? directory + name : directory + "\\" + name;
 }

@@ -104,18 +104,19 @@ PyCatalogue open_catalogue(const std::string& directory) {
     // The system's code where opening INDEX failed; none for a file that
     // is not regular, refused without one, nor for a short or unread file.
     const bool system_code = read.kind == folva::FailureKind::kOpen && read.error_code > 0;
-    raise_failure(folva::failure_text(read), folva::path_in(directory, folva::kIndexFileName),
+    raise_failure(folva::failure_text(read), folva::join_path(directory, folva::kIndexFileName),
                   system_code ? read.error_code : 0, true);
   }
   return catalogue;
 }
 
 // The entry as it is now: its data file inspected again, since it may
-// have changed since the catalogue was read.
-folva::EntryInfo fresh_info(const Entry& entry) {
+// have changed since the catalogue was read, and kept open in *file for
+// the reading.
+folva::EntryInfo fresh_info(const Entry& entry, folva::DataFile* file) {
   return folva::inspect_points(
       entry.data->directory,
-      entry.data->catalogue.records[static_cast<std::size_t>(entry.number - 1)]);
+      entry.data->catalogue.records[static_cast<std::size_t>(entry.number - 1)], file);
 }
 
 // Reads the entry's points into new arrays, one per column asked for, with
@@ -125,11 +126,16 @@ struct Columns {
 };
 
 py::tuple read_columns(const Entry& entry, const Columns& columns) {
-  const folva::EntryInfo info = fresh_info(entry);
+  folva::DataFile file;
+  folva::EntryInfo info;
+  {
+    py::gil_scoped_release released;
+    info = fresh_info(entry, &file);
+  }
   if (info.state != folva::DataState::kOk) {
     raise_failure(folva::state_failure(entry.data->directory, info));
   }
-  const auto n = static_cast<py::ssize_t>(info.lines);
+  const auto n = static_cast<py::ssize_t>(info.points);
   py::array_t<double> x(columns.x ? n : 0);
   py::array_t<double> y(columns.y ? n : 0);
   py::array_t<double> sigma(columns.sigma ? n : 0);
@@ -142,7 +148,7 @@ py::tuple read_columns(const Entry& entry, const Columns& columns) {
   folva::ScanFailure failure;
   {
     py::gil_scoped_release released;
-    failure = folva::read_scan(entry.data->directory, info, arrays);
+    failure = folva::read_scan(entry.data->directory, info, file.data.file, arrays);
   }
   if (failure.failed()) raise_failure(failure);
   py::list out;
@@ -179,7 +185,7 @@ std::string entry_repr(const Entry& entry) {
   return "<folva.Entry " + std::to_string(entry.number) + " '" + folva::printable_name(e.name) +
          "' " + folva::thousandths_text(e.start_thousandths) + " to " +
          folva::thousandths_text(e.end_thousandths) + " step " +
-         folva::thousandths_text(e.step_thousandths) + ", " + std::to_string(entry.info.lines) +
+         folva::thousandths_text(e.step_thousandths) + ", " + std::to_string(entry.info.points) +
          " points, " + folva::data_state_word(entry.info.state) + ">";
 }
 
@@ -233,7 +239,7 @@ class FileError(Error, OSError):
           "step_thousandths", [](const Entry& e) { return e.info.entry.step_thousandths; },
           doc::kEntryStepThousandths)
       .def_property_readonly(
-          "points", [](const Entry& e) { return e.info.lines; }, doc::kEntryPoints)
+          "points", [](const Entry& e) { return e.info.points; }, doc::kEntryPoints)
       .def_property_readonly(
           "state", [](const Entry& e) { return folva::data_state_word(e.info.state); },
           doc::kEntryState)

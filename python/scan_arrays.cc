@@ -1,14 +1,12 @@
 #include "python/scan_arrays.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "convert/abscissa.h"
 #include "convert/samples.h"
 #include "platform/platform.h"
-#include "util/scoped_file.h"
 #include "util/text.h"
 
 namespace folva {
@@ -51,26 +49,13 @@ void fill_points(const IndexEntry& entry, std::uint64_t first, const unsigned ch
 
 }  // namespace
 
-EntryInfo inspect_points(const std::string& directory, const IndexRecord& record) {
-  EntryInfo info = inspect_entry_in(directory, record);
+EntryInfo inspect_points(const std::string& directory, const IndexRecord& record, DataFile* file) {
+  const IndexEntry entry = decode_entry(record);
   std::uint64_t points = 0;
-  const bool counted = count_exact_points(info.entry, &points);
-  info.lines = counted ? points : 0;
-  switch (info.state) {
-    case DataState::kOk:
-    case DataState::kTooShort:
-    case DataState::kStepZero:
-      if (!counted) {
-        info.state = DataState::kStepZero;
-      } else {
-        info.state = info.samples < points ? DataState::kTooShort : DataState::kOk;
-      }
-      break;
-    case DataState::kMissing:
-    case DataState::kNotFileName:
-    case DataState::kUnreadable:
-      break;
-  }
+  const bool counted = count_exact_points(entry, &points);
+  DataFile opened = open_data_file(directory, entry.name);
+  const EntryInfo info = entry_info(entry, opened, counted, points);
+  if (file != nullptr) *file = std::move(opened);
   return info;
 }
 
@@ -79,53 +64,29 @@ ScanFailure state_failure(const std::string& directory, const EntryInfo& info) {
   failure.state = info.state;
   failure.message = failure_text(entry_failure(shown(info)));
   if (info.state != DataState::kStepZero && info.state != DataState::kNotFileName) {
-    failure.path = path_in(directory, info.entry.name);
+    failure.path = join_path(directory, info.entry.name);
   }
-  if (info.state == DataState::kMissing || info.state == DataState::kUnreadable) {
-    // The system's own reason, as the conversion's open would meet it (a
-    // file that is not regular is refused without one).
-    int error_code = 0;
-    const ScopedFile probe(open_input(failure.path.c_str(), &error_code));
-    if (probe.file == nullptr && error_code != kNotRegularFile) failure.error_code = error_code;
+  // The system's own reason from the opening that found the state (a file
+  // that is not regular is refused without one).
+  if ((info.state == DataState::kMissing || info.state == DataState::kUnreadable) &&
+      info.error_code != kNotRegularFile) {
+    failure.error_code = info.error_code;
   }
   return failure;
 }
 
-ScanFailure read_scan(const std::string& directory, const EntryInfo& info,
+ScanFailure read_scan(const std::string& directory, const EntryInfo& info, std::FILE* data,
                       const ScanArrays& arrays) {
-  if (info.state != DataState::kOk) return state_failure(directory, info);
   ScanFailure failure;
-  failure.path = path_in(directory, info.entry.name);
-  int error_code = 0;
-  const ScopedFile data(open_input(failure.path.c_str(), &error_code));
-  if (data.file == nullptr) {
-    // A file that is not regular is refused without a system error.
-    failure.error_code = error_code == kNotRegularFile ? 0 : error_code;
-    failure.state = failure.error_code == ENOENT ? DataState::kMissing : DataState::kUnreadable;
-    EntryInfo refused = info;
-    refused.state = failure.state;
-    failure.message = failure_text(entry_failure(shown(refused)));
-    return failure;
-  }
-  // The size is checked before anything is read, as a conversion does, so
-  // that a file shorter than the range is refused at once.
-  const std::uint64_t points = info.lines;
-  std::uint64_t size = 0;
-  if (regular_file_size(data.file, &size) && size / 2 < points) {
-    EntryInfo short_file = info;
-    short_file.samples = size / 2;
-    short_file.state = DataState::kTooShort;
-    failure.state = DataState::kTooShort;
-    failure.message = failure_text(entry_failure(shown(short_file)));
-    return failure;
-  }
+  failure.path = join_path(directory, info.entry.name);
+  const std::uint64_t points = info.points;
   const std::size_t blocks = read_blocks_for(points);
   std::vector<unsigned char> buffer(blocks * kBlockSize);
   std::uint64_t done = 0;
   while (done < points) {
     std::size_t count = 0;
-    const Failure read = read_samples(data.file, shown(info).entry.name, points - done, blocks,
-                                      buffer.data(), &count);
+    const Failure read =
+        read_samples(data, shown(info).entry.name, points - done, blocks, buffer.data(), &count);
     if (!read.ok()) {
       failure.read = read.kind;
       failure.error_code = read.error_code;

@@ -7,17 +7,22 @@
 #define FOLVA_PYTHON_SCAN_ARRAYS_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "catalogue/index_format.h"
+#include "convert/data_file.h"
 #include "convert/entry_check.h"
 #include "util/failure.h"
 
 namespace folva {
 
 // An entry as the module lists it: the checks of a conversion, with the
-// range counted on the exact abscissas (info.lines is the point count).
-EntryInfo inspect_points(const std::string& directory, const IndexRecord& record);
+// range's points counted on the exact abscissas. The data file is opened
+// and closed again, or with `file` kept there, open when the state is kOk,
+// for read_scan.
+EntryInfo inspect_points(const std::string& directory, const IndexRecord& record,
+                         DataFile* file = nullptr);
 
 // Where read_scan puts point k; a null array is not filled.
 struct ScanArrays {
@@ -37,11 +42,11 @@ struct ScanFailure {
   bool failed() const { return state != DataState::kOk || read != FailureKind::kNone; }
 };
 
-// Opens the data file of `info` (from inspect_points) in `directory` as a
-// conversion does (a regular file only, never waiting on a FIFO), checks its
-// size against the points, and reads exactly info.lines points into the
-// arrays, which have room for that many. Returns the failure, if any.
-ScanFailure read_scan(const std::string& directory, const EntryInfo& info,
+// Reads exactly info.points points from `data`, the data file that
+// inspect_points opened in `directory` for `info` (state kOk, its size
+// checked against the points), into the arrays, which have room for that
+// many. Returns the failure, if any.
+ScanFailure read_scan(const std::string& directory, const EntryInfo& info, std::FILE* data,
                       const ScanArrays& arrays);
 
 // The failure a state found by inspect_points gives (any state but kOk).

@@ -26,10 +26,6 @@ namespace folva {
 
 namespace {
 
-// A catalogue of fewer small entries than this is converted on the calling
-// thread: starting threads would cost more than it saves.
-constexpr std::size_t kLeastEntriesForThreads = 8;
-
 // The entries handed out ahead of the one to be told next: those of up to
 // this many catalogues for each worker, so that the workers can each take
 // a catalogue of their own (new files in one directory wait for each other
@@ -149,7 +145,7 @@ void run_job_unguarded(const BatchOptions& options, bool count_bytes, Job* job) 
     std::uint64_t size = 0;
     if (count_bytes &&
         inspect_file(
-            join_path(place.output_directory, entry.name + table_extension(table.format)).c_str(),
+            join_path(place.output_directory, table_file_name(entry.name, table.format)).c_str(),
             &size) == FileKind::kRegular) {
       job->bytes += size;
     }
@@ -188,7 +184,7 @@ void report(const BatchOptions& options, const Job& job, BatchTally* tally) {
     // The same words whatever the count, for the scripts that read them.
     for (std::size_t i = 0; i < job.lines.size(); ++i) {
       const std::string table = join_path(catalogue.place.shown_output,
-                                          entry.name + table_extension(options.tables[i].format));
+                                          table_file_name(entry.name, options.tables[i].format));
       print_sentence({stdout, kLineEnd}, Sentence::kTableLines,
                      {printable_name(table), std::to_string(job.lines[i])});
     }

@@ -77,7 +77,7 @@ folva::PageEntry page_entry(int number, const std::string& name) {
   entry.end = 20010;
   entry.lines = 20000000;
   entry.state = "ok";
-  entry.tables = {{folva::page_table_name(name, folva::TableFormat::kClassic), false}};
+  entry.tables = {{folva::table_file_name(name, folva::TableFormat::kClassic), false}};
   return entry;
 }
 

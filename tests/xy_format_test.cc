@@ -150,6 +150,8 @@ TEST(TableFormats, EachNameFindsTheFormatThatWritesIt) {
     EXPECT_EQ(folva::table_format_name(format), name);
     EXPECT_EQ(folva::table_extension(format), name == "classic" ? ".txt" : "." + name);
     EXPECT_EQ(written(format, two_points, 0, {32, 48}), c.lines);
+    EXPECT_EQ(folva::table_file_name("SI640", format),
+              std::string("SI640") + folva::table_extension(format));
     found.insert(format);
   }
   EXPECT_EQ(found.size(), std::size(cases));

@@ -30,9 +30,6 @@ struct Messages {
   bool raw_names = false;
 };
 
-// Prints one message, "printf" style, followed by the line end.
-void print_message(const Messages& messages, const char* format, ...);
-
 // Prints `text` and the line end.
 void print_line(const Messages& messages, const std::string& text);
 

@@ -6,4 +6,13 @@ ScopedFile::~ScopedFile() {
   if (file != nullptr) std::fclose(file);
 }
 
+ScopedFile& ScopedFile::operator=(ScopedFile&& other) noexcept {
+  if (this != &other) {
+    if (file != nullptr) std::fclose(file);
+    file = other.file;
+    other.file = nullptr;
+  }
+  return *this;
+}
+
 }  // namespace folva

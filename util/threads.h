@@ -5,11 +5,17 @@
 #ifndef FOLVA_UTIL_THREADS_H_
 #define FOLVA_UTIL_THREADS_H_
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 #include <vector>
 
 namespace folva {
+
+// Fewer jobs than this (a catalogue's small entries, the page's entries)
+// are done on the calling thread: starting threads would cost more than it
+// saves.
+inline constexpr std::size_t kLeastJobsForThreads = 8;
 
 // How many worker threads a pool of the program's should have: as many as
 // the cores this process may run on (two where the system does not say),

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "convert/convert_entry.h"
+#include "convert/data_file.h"
 #include "convert/entry_check.h"
 #include "convert/line_format.h"
 #include "platform/platform.h"
 #include "util/memory.h"
 #include "util/ordered_workers.h"
-#include "util/scoped_file.h"
 #include "util/text.h"
 #include "util/threads.h"
 #include "view/svg.h"
@@ -255,10 +255,6 @@ std::string plot_view(const PageEntry& entry, const Decimation& plot, PlotScale 
 
 }  // namespace
 
-std::string page_table_name(const std::string& name, TableFormat format) {
-  return name + table_extension(format);
-}
-
 std::string relative_link(const std::string& name) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string link = "./";
@@ -405,16 +401,13 @@ bool page_flush(PageWriter* page) {
 
 namespace {
 
-// Fewer entries than this are read and drawn on the calling thread:
-// starting threads would cost more than it saves.
-constexpr std::size_t kLeastEntriesForThreads = 8;
-
 // Texts made on each worker wait for their turn, at most this many a
 // worker, so that the memory stays that of a few sections.
 constexpr std::size_t kTextsPerWorker = 4;
 
+// A page of few entries is read and drawn on the calling thread.
 unsigned page_workers(std::size_t entries) {
-  return entries < kLeastEntriesForThreads ? 1 : worker_threads();
+  return entries < kLeastJobsForThreads ? 1 : worker_threads();
 }
 
 // Puts text(0), text(1), ... text(count - 1) on the page in that order,
@@ -490,7 +483,9 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
   const IndexRecord& record = catalogue.records[static_cast<std::size_t>(number) - 1];
   const CataloguePlace& place = catalogue.place;
   const std::string& directory = place.directory;
-  EntryInfo info = inspect_entry_in(directory, record);
+  // The data file is opened once: the state is that of the file read.
+  DataFile data;
+  EntryInfo info = inspect_entry_in(directory, record, &data);
   const IndexEntry& entry = info.entry;
   shown->number = number;
   shown->name = entry.name;
@@ -499,7 +494,7 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
   shown->step_thousandths = entry.step_thousandths;
   shown->start = entry.start;
   shown->end = entry.end;
-  shown->lines = info.lines;
+  shown->lines = info.points;
   shown->message.clear();
   // A table is linked only when it is a plain name in the page's directory,
   // so that the link leads where the name does, and not when that name is
@@ -508,7 +503,7 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
   shown->tables.clear();
   for (const TableFormat format : formats) {
     PageTable table;
-    table.name = page_table_name(entry.name, format);
+    table.name = table_file_name(entry.name, format);
     std::uint64_t size = 0;
     table.exists = is_plain_file_name(table.name) &&
                    inspect_file(join_path(place.output_directory, table.name).c_str(), &size) ==
@@ -517,26 +512,21 @@ bool page_entry_for(const Catalogue& catalogue, int number, const std::vector<Ta
     shown->tables.push_back(table);
   }
   bool drawn = false;
-  if (info.state == DataState::kOk && info.lines > 0) {
-    // The file was seen complete, but it may be gone or shrink before it
-    // is read: then it shows what a conversion would have said.
-    const ScopedFile data(open_input(path_in(directory, entry.name).c_str(), &info.error_code));
-    if (data.file == nullptr) {
-      info.state = DataState::kUnreadable;
+  if (info.state == DataState::kOk && info.points > 0) {
+    // The file was seen complete, but it may shrink before it is read: then
+    // it shows what a conversion would have said.
+    start_decimation(round_hundredths(entry.start), round_hundredths(entry.end), columns, plot);
+    const Failure collected = collect_plot(entry, info.points, data.data.file, plot);
+    if (collected.ok()) {
+      drawn = true;
+    } else if (collected.kind == FailureKind::kNoMemory) {
+      // Not a fault of the entry's: the whole page fails, as a table
+      // would, and an older page stays.
+      memory_refused->store(true);
     } else {
-      start_decimation(round_hundredths(entry.start), round_hundredths(entry.end), columns, plot);
-      const Failure collected = collect_plot(entry, info.lines, data.file, plot);
-      if (collected.ok()) {
-        drawn = true;
-      } else if (collected.kind == FailureKind::kNoMemory) {
-        // Not a fault of the entry's: the whole page fails, as a table
-        // would, and an older page stays.
-        memory_refused->store(true);
-      } else {
-        info.state = collected.kind == FailureKind::kEndedEarly ? DataState::kTooShort
-                                                                : DataState::kUnreadable;
-        shown->message = failure_text(collected);
-      }
+      info.state = collected.kind == FailureKind::kEndedEarly ? DataState::kTooShort
+                                                              : DataState::kUnreadable;
+      shown->message = failure_text(collected);
     }
   }
   shown->state = data_state_word(info.state);

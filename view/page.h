@@ -45,7 +45,7 @@ struct PageWriter {
   bool failed = false;
 };
 
-// One of an entry's tables: its file name, as page_table_name gives it, and
+// One of an entry's tables: its file name, as table_file_name gives it, and
 // whether it was there as the page was written (then it is linked).
 struct PageTable {
   std::string name;
@@ -66,10 +66,6 @@ struct PageEntry {
   std::string message;            // why there is no plot; empty when it did not fail
   std::vector<PageTable> tables;  // its tables, in the order of the formats
 };
-
-// The file of an entry's table in `format` that the page names: NAME.txt
-// for the classic, NAME.xy, NAME.xye or NAME.csv.
-std::string page_table_name(const std::string& name, TableFormat format);
 
 // A file name as a relative link: "./" (so that no name reads as a scheme
 // or a host) and the name with every byte other than letters, digits and

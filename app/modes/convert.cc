@@ -13,13 +13,6 @@
 #include "util/threads.h"
 
 namespace folva {
-namespace {
-
-// A catalogue of fewer small entries than this is converted on the calling
-// thread: starting threads would cost more than it saves.
-constexpr std::size_t kLeastEntriesForThreads = 8;
-
-}  // namespace
 
 BatchOptions batch_options(const CommandLine& line) {
   BatchOptions options;
@@ -52,7 +45,7 @@ int run_convert_mode(const CommandLine& line, const CataloguePlace& place) {
   totals.entries = static_cast<unsigned long>(count);  // a catalogue lists at most 65534
   totals.known = true;
   Progress progress = begin_progress(stderr_is_console(), &totals);
-  convert_catalogues(next, count < kLeastEntriesForThreads ? 0 : worker_threads(),
+  convert_catalogues(next, count < kLeastJobsForThreads ? 0 : worker_threads(),
                      with_progress(batch_options(line), &progress, nullptr), &tally);
   clear_progress(&progress);
   if (count > 1) {

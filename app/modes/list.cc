@@ -26,7 +26,7 @@ ListingRow row_of(int number, const EntryInfo& info) {
           info.entry.start_thousandths,
           info.entry.end_thousandths,
           info.entry.step_thousandths,
-          info.lines,
+          info.points,
           data_state_word(info.state)};
 }
 
@@ -50,7 +50,7 @@ void list_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers)
   for (const int number : numbers) {
     EntryInfo info;
     info.entry = decode_entry(catalogue.records[static_cast<std::size_t>(number - 1)]);
-    if (!count_lines(info.entry, &info.lines)) info.lines = 0;
+    if (!count_lines(info.entry, &info.points)) info.points = 0;
     widen_listing(row_of(number, info), &widths);
   }
   std::string text;

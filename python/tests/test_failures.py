@@ -17,6 +17,8 @@ def make_failing(directory):
     d = os.fsencode(directory)
     os.mkdir(os.path.join(d, b"ADIR"))
     os.mkfifo(os.path.join(d, b"FIFO"))
+    os.symlink(b"LOOP", os.path.join(d, b"LOOP"))
+    os.symlink(b"NOWHERE", os.path.join(d, b"DANGLE"))
     write_samples(directory, b"SHORT", range(10))
     write_samples(directory, b"ZERO", range(10))
     write_index(directory, [
@@ -27,6 +29,8 @@ def make_failing(directory):
         (b"ZERO", 0, 1000, 0),
         (b"a/b", 0, 1000, 10),
         (b"", 0, 1000, 10),
+        (b"LOOP", 0, 1000, 10),
+        (b"DANGLE", 0, 1000, 10),
     ])
     path = lambda name: os.path.join(str(directory), name)
     return [
@@ -45,6 +49,11 @@ def make_failing(directory):
          "Error: The data name 'a/b' is not a file name in this directory", None, None),
         # An empty data name is no file, not the catalogue's directory.
         (7, "missing", folva.FileError, "Error: Could not open the file ''", errno.ENOENT, ""),
+        # The system's code from the same opening that decided the state.
+        (8, "unreadable", folva.FileError, "Error: Could not open the file 'LOOP'", errno.ELOOP,
+         path("LOOP")),
+        (9, "missing", folva.FileError, "Error: Could not open the file 'DANGLE'", errno.ENOENT,
+         path("DANGLE")),
     ]
 
 
