@@ -185,6 +185,13 @@ std::FILE* open_input(const char* name, int* error_code, std::uint64_t* size) {
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
     *error_code = static_cast<int>(GetLastError());
+    // A directory cannot be opened as a file: Windows says access is
+    // denied, where the reason is that it is no regular file.
+    const DWORD attributes = GetFileAttributesA(name);
+    if (*error_code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      *error_code = kNotRegularFile;
+    }
     return nullptr;
   }
   BY_HANDLE_FILE_INFORMATION info{};
