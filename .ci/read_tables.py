@@ -8,7 +8,8 @@ tables NAME.xy, NAME.xye and NAME.csv must already be written. Every
 reader must find exactly the entry's points (start + k*step below end,
 computed here from the stored thousandths), the first and last abscissa,
 strictly increasing abscissas and the largest intensity s*s/256 rounded;
-numpy and fityk must also take the xye's third column as s/16.
+numpy and fityk must also take the xye's third column as s/16 (1 at a
+zero count).
 numpy.loadtxt reads xy and xye, pandas.read_csv csv (default arguments)
 and xy (TAB, '#' comments, no header row), gnuplot's stats xy, fityk xye
 with its sigma column, xylib's xyconv xy (as text) and csv.
@@ -58,6 +59,8 @@ def expected(directory, name):
         "last": start + (points - 1) * step,
         "largest": int(((samples * samples + 128) >> 8).max()),
         "samples": samples,
+        # The sigma column in sixteenths: s, but 16 (sigma 1) at a zero count.
+        "sixteenths": np.where(((samples * samples + 128) >> 8) == 0, 16, samples),
     }
 
 
@@ -87,8 +90,8 @@ def read_with_numpy(path, want, sigma):
     table = np.loadtxt(path, ndmin=2)
     x, y = table[:, 0], table[:, 1]
     check("numpy.loadtxt", path, want, len(x), x[0], x[-1], np.all(np.diff(x) > 0), y.max())
-    if sigma and not np.array_equal(table[:, 2] * 16, want["samples"]):
-        fail(f"numpy.loadtxt on {path}: the third column is not s/16")
+    if sigma and not np.array_equal(table[:, 2] * 16, want["sixteenths"]):
+        fail(f"numpy.loadtxt on {path}: the third column is not s/16 (1 at a zero count)")
 
 
 def read_with_pandas(path, want, **arguments):
@@ -128,8 +131,8 @@ def read_with_fityk(path, want):
     points, first, last, bad, largest, sigma_sum = numbers[-6:]
     check("fityk (sigma column)", path, want, int(float(points)), float(first), float(last),
           float(bad) == 0, float(largest))
-    if round(float(sigma_sum)) != int(want["samples"].sum()):
-        fail(f"fityk on {path}: the sum of 16 sigma is {sigma_sum}, not {want['samples'].sum()}")
+    if round(float(sigma_sum)) != int(want["sixteenths"].sum()):
+        fail(f"fityk on {path}: the sum of 16 sigma is {sigma_sum}, not {want['sixteenths'].sum()}")
 
 
 def read_with_xyconv(path, want, filetype):

@@ -17,6 +17,7 @@ enum class Setting {
   kMode,
   kFormat,
   kNoHeader,
+  kWavelength,
   kDirectory,
   kOutputDirectory,
   kTree,
@@ -36,6 +37,7 @@ struct OptionName {
 constexpr OptionName kSettings[] = {
     {"--format", "-f", Setting::kFormat, nullptr},
     {"--no-header", nullptr, Setting::kNoHeader, nullptr},
+    {"--wavelength", nullptr, Setting::kWavelength, nullptr},
     {"--directory", "-C", Setting::kDirectory, nullptr},
     {"--output-dir", "-o", Setting::kOutputDirectory, nullptr},
     {"--tree", "-r", Setting::kTree, nullptr},
@@ -64,8 +66,9 @@ const std::vector<OptionName>& options() {
 }
 
 bool takes_value(const OptionName& option) {
-  return option.setting == Setting::kFormat || option.setting == Setting::kDirectory ||
-         option.setting == Setting::kOutputDirectory || option.setting == Setting::kShard;
+  return option.setting == Setting::kFormat || option.setting == Setting::kWavelength ||
+         option.setting == Setting::kDirectory || option.setting == Setting::kOutputDirectory ||
+         option.setting == Setting::kShard;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -248,6 +251,7 @@ struct Said {
   std::string table_option;       // the first option about the tables, as spelt
   std::vector<TableFormat> formats;
   bool header = true;
+  Wavelength wavelength;           // --wavelength
   std::string shard_given;         // --shard, as spelt
   std::vector<std::string> words;  // the arguments that are not options
 };
@@ -277,7 +281,9 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
             option->setting == Setting::kFormat
                 ? sentence_text(Sentence::kFormatNeeded, {arg, table_format_names()})
                 : sentence_text(Sentence::kNeedsValue,
-                                {arg, option->setting == Setting::kShard ? "K/N" : "a directory"});
+                                {arg, option->setting == Setting::kShard        ? "K/N"
+                                      : option->setting == Setting::kWavelength ? "a wavelength"
+                                                                                : "a directory"});
         return false;
       }
       value = args[++i];
@@ -289,6 +295,13 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
           said->mode = option->mode;
         } else if (option->mode != said->mode) {
           *error = sentence_text(Sentence::kUsedTogether, {said->mode_given, arg});
+          return false;
+        }
+        break;
+      case Setting::kWavelength:
+        if (said->table_option.empty()) said->table_option = arg;
+        if (!parse_wavelength(value, &said->wavelength)) {
+          *error = sentence_text(Sentence::kNotAWavelength, {value});
           return false;
         }
         break;
@@ -331,16 +344,22 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
 // entries alone convert) or names the tables of --format; the page writes
 // no table, so it takes no --no-header.
 bool choose_tables(const Said& said, CommandLine* line, std::string* error) {
-  if (said.formats.empty() && said.header) return true;
+  const bool wavelength = !said.wavelength.first.empty();
+  if (said.formats.empty() && said.header && !wavelength) return true;
   const ModeRow* mode = said.mode;
-  if (mode != nullptr && !mode->converts && !(mode->names_tables && said.header)) {
-    const std::string option = mode->names_tables ? "--no-header" : said.table_option;
+  if (mode != nullptr && !mode->converts && !(mode->names_tables && said.header && !wavelength)) {
+    const std::string option =
+        mode->names_tables ? (said.header ? "--wavelength" : "--no-header") : said.table_option;
     *error = sentence_text(Sentence::kNotForMode, {option, said.mode_given});
     return false;
   }
   line->tables.clear();
-  for (const TableFormat format : said.formats) line->tables.push_back({format, said.header});
-  if (said.formats.empty()) line->tables.push_back({TableFormat::kClassic, said.header});
+  for (const TableFormat format : said.formats) {
+    line->tables.push_back({format, said.header, said.wavelength});
+  }
+  if (said.formats.empty()) {
+    line->tables.push_back({TableFormat::kClassic, said.header, said.wavelength});
+  }
   return true;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The table formats' whole-process benchmark: on the scan of 20 million
 # points (start 10.000, step 0.001), "folva --format F 1" for each format
-# (xy, xye, csv and the classic) against cp of the table it wrote, side by
+# (xy, xye, csv, gsas, cif and the classic) against cp of the table it wrote, side by
 # side in every round; then the peak resident memory of --format xy for 10
 # thousand, 10 million and 20 million points. Fails (status 1) when a table
 # lacks a point or its first or last abscissa is not the exact one.
@@ -35,6 +35,11 @@ fail() {
 
 "$generator" "$dir" >/dev/null || fail "the scan generator failed"
 
+# table_of FORMAT: the table that --format FORMAT writes.
+table_of() {
+  case $1 in classic) echo S20M.txt ;; gsas) echo S20M.fxye ;; *) echo "S20M.$1" ;; esac
+}
+
 # timed NAME OUTPUT COMMAND...: removes OUTPUT, flushes earlier writes to
 # disk so that they do not compete, runs COMMAND and appends
 # "seconds peak-KiB" to NAME.time.
@@ -65,19 +70,32 @@ check() {
     }' "$table" || fail "$table is not the exact table of 20 million points"
 }
 
-formats="xy xye csv classic"
+formats=${FORMATS:-xy xye csv gsas cif classic}
 for r in $(seq "$runs"); do
   echo "round $r of $runs ..." >&2
   # Each round starts with another format, so that none always runs first.
   read -r -a list <<<"$formats"
   for i in "${!list[@]}"; do
     f=${list[(i + r - 1) % ${#list[@]}]}
-    table=S20M.${f/classic/txt}
+    table=$(table_of "$f")
     timed "$f" "$table" "$folva" --format "$f" 1
     timed "cp-$f" "copy.$f" cp --reflink=never "$table" "copy.$f"
   done
 done
-for f in xy xye csv; do check "S20M.$f"; done
+for f in $formats; do
+  case $f in xy | xye | csv) check "S20M.$f" ;; esac
+done
+# The fxye's and the CIF's point counts and ends, in their own units.
+case " $formats " in *" gsas "*)
+  awk '/^BANK/ { b = 1; next } b { if (n == 0) first = $1; last = $1; n++ }
+    END { exit !(n == 20000000 && first == "1000.0" && last == "2000999.9") }' S20M.fxye ||
+    fail "S20M.fxye is not the exact table of 20 million points" ;;
+esac
+case " $formats " in *" cif "*)
+  grep -q '^_pd_meas_2theta_range_max 20009.999$' S20M.cif &&
+    [ "$(awk 'b { n++ } /^_pd_meas_counts_total/ { b = 1 } END { print n }' S20M.cif)" = 20000000 ] ||
+    fail "S20M.cif is not the exact table of 20 million points" ;;
+esac
 
 for r in $(seq "$runs"); do
   timed xy10k S10K.xy "$folva" --format xy 3
@@ -91,13 +109,13 @@ for f in $formats; do
   paste "$f.time" "cp-$f.time" | awk '{ print $1 / $3 }' >"ratio-$f.time"
   read -r m lo hi < <(stats "$f.time" 1)
   read -r q qlo qhi < <(stats "ratio-$f.time" 1)
-  table=S20M.${f/classic/txt}
+  table=$(table_of "$f")
   printf '%-8s %12d %10.3f %10.3f %10.3f   %.2fx (%.2f to %.2f)\n' "$f" "$(stat -c %s "$table")" \
     "$m" "$lo" "$hi" "$q" "$qlo" "$qhi"
 done
-read -r c clo chi < <(stats cp-xy.time 1)
-printf '%-8s %12s %10.3f %10.3f %10.3f   (cp of S20M.xy)\n' cp "" "$c" "$clo" "$chi"
-echo "target: xy at most 1x cp"
+read -r c clo chi < <(stats "cp-${formats%% *}.time" 1)
+printf '%-8s %12s %10.3f %10.3f %10.3f   (cp of the first format'"'"'s table)\n' cp "" "$c" "$clo" "$chi"
+echo "target: xy at most 1x cp; gsas and cif at most 1.1x cp"
 for t in xy10k:10K xy10m:10M xy:20M; do
   read -r m lo hi < <(stats "${t%%:*}.time" 2)
   printf 'folva --format xy peak RSS, %3s points: %6d KiB  (%d to %d)\n' "${t##*:}" "$m" "$lo" "$hi"

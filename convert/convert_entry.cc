@@ -24,6 +24,31 @@ struct DiscardUnlessDone {
   }
 };
 
+// Writes `text` whole as the file `name` in the output directory.
+Failure write_small_file(const CataloguePlace& place, const std::string& name,
+                         const std::string& text) {
+  OutputFile file;
+  if (!output_begin(join_path(place.output_directory, name).c_str(), &file)) {
+    return make_failure(FailureKind::kOpen, name, file.error_code);
+  }
+  DiscardUnlessDone discard{&file};
+  if (!output_write(&file, text.data(), text.size())) {
+    return make_failure(FailureKind::kWrite, name, file.error_code);
+  }
+  discard.done = true;
+  if (!output_commit(&file)) return make_failure(FailureKind::kWrite, name, file.error_code);
+  return Failure();
+}
+
+Failure listed_failure(const Catalogue& catalogue, const std::string& name) {
+  const CataloguePlace& place = catalogue.place;
+  Failure listed = make_failure(FailureKind::kListedInCatalogue, name);
+  const bool own = place.writes_beside || place.output_catalogue == nullptr ||
+                   !is_catalogue_file(*place.output_catalogue, name);
+  listed.other_file = own ? kIndexFileName : join_path(place.shown_output, kIndexFileName);
+  return listed;
+}
+
 Failure convert_named_entry(const Catalogue& catalogue, int number, const TableChoice& table,
                             const Messages* progress, const IndexEntry& entry,
                             std::uint64_t* lines) {
@@ -38,12 +63,14 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
   }
   const std::string text_name = table_file_name(data_name, table.format);
   const CataloguePlace& place = catalogue.place;
-  if (table_is_catalogue_file(catalogue, text_name)) {
-    Failure listed = make_failure(FailureKind::kListedInCatalogue, text_name);
-    const bool own = place.writes_beside || place.output_catalogue == nullptr ||
-                     !is_catalogue_file(*place.output_catalogue, text_name);
-    listed.other_file = own ? kIndexFileName : join_path(place.shown_output, kIndexFileName);
-    return listed;
+  if (table_is_catalogue_file(catalogue, text_name)) return listed_failure(catalogue, text_name);
+  // An fxye has GSAS-II's instrument parameters beside it when the
+  // wavelength is known.
+  const std::string parameters =
+      table.format == TableFormat::kGsas ? instrument_parameters(table.wavelength) : std::string();
+  const std::string parameters_name = data_name + kInstrumentExtension;
+  if (!parameters.empty() && table_is_catalogue_file(catalogue, parameters_name)) {
+    return listed_failure(catalogue, parameters_name);
   }
 
   // The size as the opening saw it: the file is checked once.
@@ -72,6 +99,10 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
   if (!converted.ok()) return converted;  // discarded on the way out
   discard.done = true;
   if (!output_commit(&text)) return make_failure(FailureKind::kWrite, text_name, text.error_code);
+  if (!parameters.empty()) {
+    const Failure written = write_small_file(place, parameters_name, parameters);
+    if (!written.ok()) return written;
+  }
   *lines = info.points;
   return Failure();
 }

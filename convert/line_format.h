@@ -29,6 +29,17 @@ inline std::uint32_t line_intensity(std::uint16_t sample) {
   return (s * s + 128) >> 8;
 }
 
+// The counting error of a point in sixteenths, the one rule of every table
+// and array that carries it: s (the error s/16 of the count s*s/256), but
+// 16 (an error of 1) where the count written is 0, samples 0 to 11. An
+// error of 0 is an infinite weight, on which least-squares fits stop
+// (fityk's matrix is singular, scipy divides by zero) and which GSAS-II
+// refuses; a zero count has the error of one count, as refinement
+// programs take it.
+inline std::uint32_t sigma_sixteenths(std::uint16_t sample) {
+  return line_intensity(sample) == 0 ? 16u : sample;
+}
+
 // Writes one text line, the bytes that "%6.2f\t%6.0f" followed by CR LF
 // gives for x and s*s/256, at `out` (which has room for kMaxLineSize bytes)
 // and returns the end of what it wrote. x must lie in [0, 2^32).

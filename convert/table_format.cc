@@ -17,11 +17,13 @@ struct FormatName {
 };
 
 constexpr FormatName kFormats[] = {
-    {TableFormat::kClassic, "classic", ".txt"},
-    {TableFormat::kXy, "xy", ".xy"},
-    {TableFormat::kXye, "xye", ".xye"},
-    {TableFormat::kCsv, "csv", ".csv"},
+    {TableFormat::kClassic, "classic", ".txt"}, {TableFormat::kXy, "xy", ".xy"},
+    {TableFormat::kXye, "xye", ".xye"},         {TableFormat::kCsv, "csv", ".csv"},
+    {TableFormat::kGsas, "gsas", ".fxye"},      {TableFormat::kCif, "cif", ".cif"},
 };
+
+// GSAS reads records of at most 80 characters.
+constexpr std::size_t kGsasRecord = 80;
 
 const FormatName& format_entry(TableFormat format) {
   for (const FormatName& entry : kFormats) {
@@ -44,7 +46,174 @@ std::uint64_t digits_of(std::uint64_t v) {
   return digits;
 }
 
+// A positive decimal: digits with at most one point among them, not all
+// zeros.
+bool is_positive_decimal(const std::string& text) {
+  bool point = false;
+  bool digit = false;
+  bool nonzero = false;
+  for (const char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+      nonzero = nonzero || c != '0';
+    } else {
+      return false;
+    }
+  }
+  return digit && nonzero;
+}
+
+// Thousandths of a degree as centidegrees with two decimals, "1000.50".
+std::string centidegrees_text(std::uint64_t thousandths) {
+  return std::to_string(thousandths / 10) + "." + std::to_string(thousandths % 10) + "0";
+}
+
+// The last abscissa of `points` points, in thousandths.
+std::uint64_t last_thousandths(const IndexEntry& entry, std::uint64_t points) {
+  return entry.start_thousandths + (points - 1) * std::uint64_t{entry.step_thousandths};
+}
+
+std::string thousandths_of(std::uint64_t thousandths) {
+  return thousandths_text(static_cast<std::uint32_t>(thousandths));
+}
+
+// A CIF 1.1 value for any printable text: in single quotes, or double
+// quotes when it holds a single one, or a text field when it holds both
+// (a quote inside a quoted value would end it before a blank).
+std::string cif_value(const std::string& text) {
+  if (text.find('\'') == std::string::npos) return "'" + text + "'";
+  if (text.find('"') == std::string::npos) return "\"" + text + "\"";
+  return "\n;" + text + "\n;";
+}
+
+// A block code of letters, digits, '.', '-' and '_' alone, from the data
+// name (the others as '_'), at most 75 characters as CIF 1.0 readers ask.
+std::string cif_block_code(const std::string& name) {
+  std::string code;
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
+    code += plain ? c : '_';
+    if (code.size() == 75) break;
+  }
+  return code.empty() ? "folva" : code;
+}
+
+std::string cif_header(const TableChoice& choice, const IndexEntry& entry, std::uint64_t lines) {
+  std::string cif = "#\\#CIF_1.1\n";
+  cif += "data_" + cif_block_code(entry.name) + "\n";
+  cif += "_pd_block_id " + cif_value(printable_name(entry.name) + "|folva") + "\n";
+  cif += "_pd_meas_number_of_points " + std::to_string(lines) + "\n";
+  const Wavelength& wavelength = choice.wavelength;
+  if (!wavelength.first.empty() && wavelength.second.empty()) {
+    cif += "_diffrn_radiation_wavelength " + wavelength.first + "\n";
+  } else if (!wavelength.first.empty()) {
+    cif +=
+        "loop_\n_diffrn_radiation_wavelength_id\n_diffrn_radiation_wavelength\n"
+        "_diffrn_radiation_wavelength_wt\n";
+    cif += "1 " + wavelength.first + " 1.0\n2 " + wavelength.second + " " + wavelength.ratio + "\n";
+  }
+  // A loop needs a value: an empty range has its count alone.
+  if (lines == 0) return cif;
+  cif += "_pd_meas_2theta_range_min " + thousandths_text(entry.start_thousandths) + "\n";
+  cif += "_pd_meas_2theta_range_max " + thousandths_of(last_thousandths(entry, lines)) + "\n";
+  cif += "_pd_meas_2theta_range_inc " + thousandths_text(entry.step_thousandths) + "\n";
+  cif += "loop_\n_pd_meas_counts_total\n";
+  return cif;
+}
+
+// One GSAS record: at most 80 characters, CR LF.
+std::string gsas_record(std::string text) {
+  if (text.size() > kGsasRecord) text.resize(kGsasRecord);
+  return text + "\r\n";
+}
+
+std::string gsas_header(const TableChoice& choice, const IndexEntry& entry, int number,
+                        std::uint64_t lines) {
+  std::string gsas = gsas_record("folva " FOLVA_VERSION " entry " + std::to_string(number) +
+                                 " data " + printable_name(entry.name));
+  // GSAS-II takes the name after the colon; it finds NAME.instprm beside
+  // the data by itself when the name cannot stand here.
+  const std::string instrument = "Instrument parameter file:" + entry.name + kInstrumentExtension;
+  if (!choice.wavelength.first.empty() && printable_name(entry.name) == entry.name &&
+      entry.name.find(':') == std::string::npos && instrument.size() <= kGsasRecord) {
+    gsas += gsas_record(instrument);
+  }
+  if (!choice.wavelength.first.empty()) {
+    gsas += gsas_record("# wavelength: " + wavelength_text(choice.wavelength));
+  }
+  const std::string points = std::to_string(lines);
+  gsas += gsas_record("BANK 1 " + points + " " + points + " CONS " +
+                      centidegrees_text(entry.start_thousandths) + " " +
+                      centidegrees_text(entry.step_thousandths) + " 0 0 FXYE");
+  return gsas;
+}
+
 }  // namespace
+
+bool parse_wavelength(const std::string& text, Wavelength* wavelength) {
+  *wavelength = Wavelength();
+  std::string parts[3];
+  std::size_t count = 0;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', begin);
+    if (count == 3) return false;
+    parts[count++] = text.substr(begin, comma == std::string::npos ? comma : comma - begin);
+    if (comma == std::string::npos) break;
+    begin = comma + 1;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!is_positive_decimal(parts[i])) return false;
+  }
+  wavelength->first = parts[0];
+  if (count > 1) {
+    wavelength->second = parts[1];
+    wavelength->ratio = count > 2 ? parts[2] : "0.5";
+  }
+  return true;
+}
+
+std::string wavelength_text(const Wavelength& wavelength) {
+  if (wavelength.second.empty()) return wavelength.first;
+  return wavelength.first + "," + wavelength.second + "," + wavelength.ratio;
+}
+
+std::string instrument_parameters(const Wavelength& wavelength) {
+  if (wavelength.first.empty()) return std::string();
+  std::string prm = "#GSAS-II instrument parameter file; do not add/delete items!\n";
+  prm += "#written by folva " FOLVA_VERSION
+         " with the wavelength given, the other terms GSAS-II's defaults as starting values\n";
+  prm += "Type:PXC\nBank:1.0\n";
+  if (wavelength.second.empty()) {
+    prm += "Lam:" + wavelength.first + "\n";
+  } else {
+    prm += "Lam1:" + wavelength.first + "\nLam2:" + wavelength.second +
+           "\nI(L2)/I(L1):" + wavelength.ratio + "\n";
+  }
+  prm +=
+      "Zero:0.0\nPolariz.:0.7\nAzimuth:0.0\nU:2.0\nV:-2.0\nW:5.0\nX:0.0\nY:0.0\nZ:0.0\n"
+      "SH/L:0.002\n";
+  return prm;
+}
+
+bool classic_repeats_abscissas(const IndexEntry& entry, std::uint64_t lines) {
+  if (entry.step_thousandths == 0 || entry.step_thousandths >= 10 || lines < 2) return false;
+  // Twelve values a step of at most 0.009 apart span less than eleven
+  // hundredths, so two of them round alike; fewer are looked at.
+  if (lines >= 12) return true;
+  double x = entry.start;
+  std::uint64_t before = round_hundredths(x);
+  for (std::uint64_t i = 1; i < lines; ++i) {
+    advance_abscissa(&x, entry.step, std::numeric_limits<double>::infinity(), 1);
+    const std::uint64_t now = round_hundredths(x);
+    if (now == before) return true;
+    before = now;
+  }
+  return false;
+}
 
 const char* table_format_name(TableFormat format) { return format_entry(format).name; }
 
@@ -86,6 +255,10 @@ std::string table_header(const TableChoice& choice, const IndexEntry& entry, int
       return std::string();
     case TableFormat::kCsv:
       return "abscissa,intensity\n";
+    case TableFormat::kGsas:
+      return gsas_header(choice, entry, number, lines);
+    case TableFormat::kCif:
+      return cif_header(choice, entry, lines);
     case TableFormat::kXy:
     case TableFormat::kXye:
       break;
@@ -98,9 +271,14 @@ std::string table_header(const TableChoice& choice, const IndexEntry& entry, int
   header += "# start: " + thousandths_text(entry.start_thousandths) + "\n";
   header += "# end: " + thousandths_text(entry.end_thousandths) + "\n";
   header += "# step: " + thousandths_text(entry.step_thousandths) + "\n";
+  if (lines > 0) header += "# last: " + thousandths_of(last_thousandths(entry, lines)) + "\n";
   header += "# points: " + std::to_string(lines) + "\n";
-  header += choice.format == TableFormat::kXye ? "# columns: abscissa intensity sigma\n"
-                                               : "# columns: abscissa intensity\n";
+  if (!choice.wavelength.first.empty()) {
+    header += "# wavelength: " + wavelength_text(choice.wavelength) + "\n";
+  }
+  // The names alone on the last line, where name readers look for them.
+  header += choice.format == TableFormat::kXye ? "# abscissa intensity sigma\n"
+                                               : "# abscissa intensity\n";
   return header;
 }
 
@@ -118,6 +296,12 @@ std::uint64_t table_file_size_bound(const TableLayout& layout, const IndexEntry&
   // the separators and the line feed.
   std::uint64_t line = digits_of(entry.end_thousandths / 1000) + 4 + 1 + 8 + 1;
   if (layout.format == TableFormat::kXye) line += 1 + 9;
+  // GSAS: the centidegrees' whole part, the point and one decimal, the
+  // intensity and esd and CR LF; the CIF: the intensity and LF.
+  if (layout.format == TableFormat::kGsas) {
+    line = digits_of(entry.end_thousandths / 10) + 2 + 1 + 8 + 1 + 9 + 2;
+  }
+  if (layout.format == TableFormat::kCif) line = 8 + 1;
   return layout.header.size() + lines * line;
 }
 
@@ -139,11 +323,16 @@ char* format_table_lines(char* out, TableFormat format, const IndexEntry& entry,
                          const unsigned char* samples, std::size_t count) {
   if (format == TableFormat::kClassic) {
     out = format_lines(out, &at->x, entry.step, samples, count);
+  } else if (format == TableFormat::kCif) {
+    out = format_count_lines(out, samples, count);
   } else {
     // Exact: start + k*step in thousandths, below the end for every line.
     const std::uint64_t first =
         entry.start_thousandths + at->line * std::uint64_t{entry.step_thousandths};
-    out = format_xy_lines(out, columns_of(format), first, entry.step_thousandths, samples, count);
+    out = format == TableFormat::kGsas
+              ? format_gsas_lines(out, first, entry.step_thousandths, samples, count)
+              : format_xy_lines(out, columns_of(format), first, entry.step_thousandths, samples,
+                                count);
   }
   at->line += count;
   return out;

@@ -70,8 +70,9 @@ inline char* put_number(char* out, std::uint32_t v) {
 }  // namespace
 
 char* format_sigma(char* out, std::uint16_t sample) {
-  out = put_number(out, sample >> 4);
-  const unsigned k = sample & 15u;
+  const std::uint32_t sixteenths = sigma_sixteenths(sample);
+  out = put_number(out, sixteenths >> 4);
+  const unsigned k = sixteenths & 15u;
   std::memcpy(out, kDigits.sixteenths[k], 5);
   return out + kDigits.sixteenths_length[k];
 }
@@ -112,6 +113,44 @@ char* format_xy_lines(char* out, const XyColumns& columns, std::uint64_t first, 
       thousandths -= 1000;
       ++whole;
     }
+  }
+  return out;
+}
+
+char* format_gsas_lines(char* out, std::uint64_t first, std::uint32_t step,
+                        const unsigned char* samples, std::size_t count) {
+  // Centidegrees are the thousandths over ten: tenths of the whole part
+  // and one decimal, advanced like the xy abscissa.
+  auto whole = static_cast<std::uint32_t>(first / 10);
+  auto tenths = static_cast<std::uint32_t>(first % 10);
+  const std::uint32_t step_whole = step / 10;
+  const std::uint32_t step_tenths = step % 10;
+  for (std::size_t i = 0; i < count; ++i) {
+    out = put_number(out, whole);
+    out[0] = '.';
+    out[1] = static_cast<char>('0' + tenths);
+    out[2] = ' ';
+    const std::uint16_t sample = decode_fixed16(samples + 2 * i);
+    out = put_number(out + 3, line_intensity(sample));
+    *out = ' ';
+    out = format_sigma(out + 1, sample);
+    out[0] = '\r';
+    out[1] = '\n';
+    out += 2;
+    tenths += step_tenths;
+    whole += step_whole;
+    if (tenths >= 10) {
+      tenths -= 10;
+      ++whole;
+    }
+  }
+  return out;
+}
+
+char* format_count_lines(char* out, const unsigned char* samples, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out = put_number(out, line_intensity(decode_fixed16(samples + 2 * i)));
+    *out++ = '\n';
   }
   return out;
 }

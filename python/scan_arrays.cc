@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue.h"
 #include "convert/abscissa.h"
+#include "convert/line_format.h"
 #include "convert/samples.h"
 #include "platform/platform.h"
 #include "util/text.h"
@@ -34,7 +35,8 @@ void fill_points(const IndexEntry& entry, std::uint64_t first, const unsigned ch
       // Exact: s*s is below 2^32, and dividing by a power of two rounds nothing.
       arrays.y[k] = static_cast<double>(static_cast<std::uint32_t>(s) * s) / 256.0;
     }
-    if (arrays.sigma != nullptr) arrays.sigma[k] = static_cast<double>(s) / 16.0;
+    // The tables' rule: 1 where the count written is 0 (convert/line_format.h).
+    if (arrays.sigma != nullptr) arrays.sigma[k] = static_cast<double>(sigma_sixteenths(s)) / 16.0;
   }
   if (arrays.x != nullptr) {
     // start + k*step stays below 2^32 for every point of the range, so the

@@ -58,6 +58,7 @@ struct Job {
   Failure failure = make_failure(FailureKind::kNone, "");
   std::vector<std::uint64_t> lines;  // of each table written, in the order of the formats
   std::uint64_t bytes = 0;           // of the tables written, when counted
+  unsigned long repeating = 0;       // classic tables written that repeat an abscissa
   std::string messages;              // the failure, or the catalogue's, in words
 };
 
@@ -142,6 +143,9 @@ void run_job_unguarded(const BatchOptions& options, bool count_bytes, Job* job) 
       return;
     }
     job->lines.push_back(lines);
+    if (table.format == TableFormat::kClassic && classic_repeats_abscissas(entry, lines)) {
+      ++job->repeating;
+    }
     std::uint64_t size = 0;
     if (count_bytes &&
         inspect_file(
@@ -195,6 +199,7 @@ void report(const BatchOptions& options, const Job& job, BatchTally* tally) {
     std::fputs(job.messages.c_str(), stderr);
   }
   tally->bytes += job.bytes;
+  tally->repeating += job.repeating;
   if (job.shared == nullptr || !job.failure.ok()) {
     ++tally->failed;
     return;
@@ -372,6 +377,16 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
   lock.unlock();
   queue.work_ready.notify_all();
   join_threads(&threads);
+}
+
+void warn_repeated_abscissas(const BatchTally& tally) {
+  if (tally.repeating == 0) return;
+  const Messages errors{stderr, kLineEnd};
+  if (tally.repeating == 1) {
+    print_sentence(errors, Sentence::kRepeatsAbscissasOne);
+  } else {
+    print_sentence(errors, Sentence::kRepeatsAbscissas, {std::to_string(tally.repeating)});
+  }
 }
 
 }  // namespace folva

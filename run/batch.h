@@ -23,7 +23,13 @@ struct BatchTally {
   unsigned long converted = 0;        // entries whose every table was written
   unsigned long failed = 0;           // failed entries and catalogues
   std::uint64_t bytes = 0;            // of the tables written, when `tick` is set
+  unsigned long repeating = 0;        // classic tables written that repeat an abscissa
 };
+
+// The warning, on standard error, that tally.repeating classic tables
+// repeat abscissas (classic_repeats_abscissas); nothing when none does.
+// Printed once at the end of a run.
+void warn_repeated_abscissas(const BatchTally& tally);
 
 // How the conversions are done and told.
 struct BatchOptions {

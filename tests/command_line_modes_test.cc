@@ -172,7 +172,10 @@ TEST(CommandLineRun, AllConvertsTheGoodEntriesPastTheFailingOnes) {
   expect_stderr(result,
                 lines("Error: Could not open the file 'GONE'\n"
                       "Error: The file 'SHORT' holds 99 samples, fewer than the 100 needed\n"
-                      "Error: The entry for the file 'FLAT' has a step of 0 and never ends\n"));
+                      "Error: The entry for the file 'FLAT' has a step of 0 and never ends\n"
+                      // GOOD2's step of 0.005, once at the end of the run.
+                      "Warning: 1 classic table repeats abscissas (a step below 0.01); "
+                      "--format xy keeps it exact\n"));
   EXPECT_EQ(list_dir(batch.path), (std::vector<std::string>{"FLAT", "GOOD1", "GOOD1.txt", "GOOD2",
                                                             "GOOD2.txt", "INDEX", "SHORT"}));
   for (const char* number_and_name : {"1GOOD1", "4GOOD2"}) {

@@ -97,7 +97,7 @@ TEST(Faults, LargeTablesInThreadsHittingTheFileSizeLimit) {
   };
   const Case cases[] = {
       {"txt through the dialogue", {}, "BIG.txt", 2000000, "an older table\r\n", {}},
-      {"xy", {"-f", "xy", "1"}, "BIG.xy", 2000008, "an older table\n", {100}},
+      {"xy", {"-f", "xy", "1"}, "BIG.xy", 2000009, "an older table\n", {100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);

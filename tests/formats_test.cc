@@ -28,7 +28,8 @@ using folva_test::write_file;
 namespace {
 
 // Entry 1, A1: 1.000 to 1.050 by 0.010, samples 0, 37, 74, 111, 148
-// (intensities 0, 5, 21, 48, 86; sigma 0, 2.3125, 4.625, 6.9375, 9.25).
+// (intensities 0, 5, 21, 48, 86; sigma 1 at the zero count, then 2.3125,
+// 4.625, 6.9375, 9.25).
 void write_fixture(const fs::path& dir) {
   write_file(dir / "INDEX", index_bytes({{"A1", 1000, 1050, 10}, {"B2", 2000, 2000, 10}}));
   write_file(dir / "A1", sample_bytes(ramp(5)));
@@ -37,15 +38,32 @@ void write_fixture(const fs::path& dir) {
 
 const std::string kKeys =
     "# program: folva " FOLVA_VERSION
-    "\n# entry: 1\n# data: A1\n# start: 1.000\n# end: 1.050\n# step: 0.010\n# points: 5\n";
+    "\n# entry: 1\n# data: A1\n# start: 1.000\n# end: 1.050\n# step: 0.010\n# last: 1.040\n"
+    "# points: 5\n";
 const std::string kXyLines = "1.000\t0\n1.010\t5\n1.020\t21\n1.030\t48\n1.040\t86\n";
-const std::string kXy = kKeys + "# columns: abscissa intensity\n" + kXyLines;
+const std::string kXy = kKeys + "# abscissa intensity\n" + kXyLines;
 const std::string kXyeLines =
-    "1.000\t0\t0\n1.010\t5\t2.3125\n1.020\t21\t4.625\n1.030\t48\t6.9375\n1.040\t86\t9.25\n";
-const std::string kXye = kKeys + "# columns: abscissa intensity sigma\n" + kXyeLines;
+    "1.000\t0\t1\n1.010\t5\t2.3125\n1.020\t21\t4.625\n1.030\t48\t6.9375\n1.040\t86\t9.25\n";
+const std::string kXye = kKeys + "# abscissa intensity sigma\n" + kXyeLines;
 const std::string kCsv = "abscissa,intensity\n1.000,0\n1.010,5\n1.020,21\n1.030,48\n1.040,86\n";
 const std::string kClassic =
     "  1.00\t     0\r\n  1.01\t     5\r\n  1.02\t    21\r\n  1.03\t    48\r\n  1.04\t    86\r\n";
+
+const std::string kFxyeLines =
+    "BANK 1 5 5 CONS 100.00 1.00 0 0 FXYE\r\n100.0 0 1\r\n101.0 5 2.3125\r\n102.0 21 4.625\r\n"
+    "103.0 48 6.9375\r\n104.0 86 9.25\r\n";
+const std::string kFxyeTitle = "folva " FOLVA_VERSION " entry 1 data A1\r\n";
+const std::string kCifItems =
+    "#\\#CIF_1.1\ndata_A1\n_pd_block_id 'A1|folva'\n_pd_meas_number_of_points 5\n";
+const std::string kCifLoop =
+    "_pd_meas_2theta_range_min 1.000\n_pd_meas_2theta_range_max 1.040\n"
+    "_pd_meas_2theta_range_inc 0.010\nloop_\n_pd_meas_counts_total\n0\n5\n21\n48\n86\n";
+const std::string kInstrumentPair =
+    "#GSAS-II instrument parameter file; do not add/delete items!\n"
+    "#written by folva " FOLVA_VERSION
+    " with the wavelength given, the other terms GSAS-II's defaults as starting values\n"
+    "Type:PXC\nBank:1.0\nLam1:1.5406\nLam2:1.5444\nI(L2)/I(L1):0.5\nZero:0.0\nPolariz.:0.7\n"
+    "Azimuth:0.0\nU:2.0\nV:-2.0\nW:5.0\nX:0.0\nY:0.0\nZ:0.0\nSH/L:0.002\n";
 
 struct FormatCase {
   std::vector<std::string> args;
@@ -67,12 +85,30 @@ TEST(Formats, EachFormatsBytesAndReport) {
        "A1.txt: 5 lines\nA1.xy: 5 lines\n",
        {{"A1.txt", kClassic}, {"A1.xy", kXy}}},
       {{"1"}, "A1.txt: 5 lines\n", {{"A1.txt", kClassic}}},
+      // GSAS and CIF, without and with the wavelength: GSAS-II's instrument
+      // parameters beside the fxye only when it is known.
+      {{"-f", "gsas,cif", "1"},
+       "A1.fxye: 5 lines\nA1.cif: 5 lines\n",
+       {{"A1.fxye", kFxyeTitle + kFxyeLines}, {"A1.cif", kCifItems + kCifLoop}}},
+      {{"--wavelength=1.5406,1.5444", "-f", "gsas,cif,xy", "--no-header", "1"},
+       "A1.fxye: 5 lines\nA1.cif: 5 lines\nA1.xy: 5 lines\n",
+       {{"A1.fxye", kFxyeTitle + "Instrument parameter file:A1.instprm\r\n" +
+                        "# wavelength: 1.5406,1.5444,0.5\r\n" + kFxyeLines},
+        {"A1.instprm", kInstrumentPair},
+        {"A1.cif", kCifItems +
+                       "loop_\n_diffrn_radiation_wavelength_id\n_diffrn_radiation_wavelength\n"
+                       "_diffrn_radiation_wavelength_wt\n1 1.5406 1.0\n2 1.5444 0.5\n" +
+                       kCifLoop},
+        {"A1.xy", kXyLines}}},
+      {{"-f", "xy", "--wavelength", "0.7093", "1"},
+       "A1.xy: 5 lines\n",
+       {{"A1.xy", kKeys + "# wavelength: 0.7093\n# abscissa intensity\n" + kXyLines}}},
       // An empty range: the header alone, which says so.
       {{"-f", "xy,csv", "2"},
        "B2.xy: 0 lines\nB2.csv: 0 lines\n",
        {{"B2.xy", "# program: folva " FOLVA_VERSION
                   "\n# entry: 2\n# data: B2\n# start: 2.000\n# end: 2.000\n# step: 0.010\n"
-                  "# points: 0\n# columns: abscissa intensity\n"},
+                  "# points: 0\n# abscissa intensity\n"},
         {"B2.csv", "abscissa,intensity\n"}}},
   };
   for (const FormatCase& c : cases) {
@@ -148,8 +184,8 @@ TEST(Formats, ATableNamedAsACatalogueFileIsRefused) {
 }
 
 TEST(Formats, MistakesAreUsageErrorsAndWriteNothing) {
-  const std::string names = "classic, xy, xye or csv";
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
+  const std::string names = "classic, xy, xye, csv, gsas or cif";
+  std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-f", "tsv", "1"}, "unknown format 'tsv': give " + names},
       {{"--format=XY", "1"}, "unknown format 'XY': give " + names},
       {{"-f", "xy,,csv", "1"},
@@ -162,7 +198,17 @@ TEST(Formats, MistakesAreUsageErrorsAndWriteNothing) {
       {{"--no-header", "--html"}, "'--no-header' is for converting, not for '--html'"},
       {{"--html", "-f", "xy", "--no-header"}, "'--no-header' is for converting, not for '--html'"},
       {{"-f", "xy"}, "no entry given: name entries, or use '--all' or '--list'"},
+      {{"--html", "--wavelength=1.5"}, "'--wavelength' is for converting, not for '--html'"},
+      {{"1", "--wavelength"}, "option '--wavelength' needs a value: a wavelength"},
   };
+  for (const char* wrong :
+       {"0", "0.000", "-1.5", "1.5,", ",1.5", "1.5,1.5,0.5,1", "1e0", "abc", "1..5", ".", ""}) {
+    cases.push_back(
+        {{"-f", "gsas", "--wavelength=" + std::string(wrong), "1"},
+         "'" + std::string(wrong) +
+             "' is not a wavelength: give angstroms as A, A,A2 or A,A2,RATIO, each a positive "
+             "number"});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.second);
     ScratchDir dir;

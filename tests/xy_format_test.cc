@@ -19,10 +19,11 @@ namespace {
 
 using folva::TableFormat;
 
-// s/16 with four decimals, then without the zeros (and point) that end it.
+// s/16 with four decimals, then without the zeros (and point) that end it;
+// 1 where the count s*s/256 rounds to 0.
 std::string reference_sigma(std::uint16_t s) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.4f", s / 16.0);
+  std::snprintf(text, sizeof text, "%.4f", s * (s / 256.0) < 0.5 ? 1.0 : s / 16.0);
   std::string sigma = text;
   while (sigma.back() == '0') sigma.pop_back();
   if (sigma.back() == '.') sigma.pop_back();
@@ -107,7 +108,8 @@ TEST(XyLines, ExactAbscissasAndColumnsAgainstTheReference) {
   }
 }
 
-// Every sample's sigma, s/16, exactly: the counting error of s*s/256.
+// Every sample's sigma, s/16, exactly: the counting error of s*s/256; 1 at
+// a count of 0 (samples 0 to 11), which would otherwise weigh infinitely.
 TEST(XyLines, SigmaIsExactForEverySample) {
   for (std::uint32_t s = 0; s < 65536; ++s) {
     char text[16];
@@ -116,7 +118,9 @@ TEST(XyLines, SigmaIsExactForEverySample) {
   }
   char text[16];
   EXPECT_EQ(std::string(text, folva::format_sigma(text, 65535)), "4095.9375");
-  EXPECT_EQ(std::string(text, folva::format_sigma(text, 0)), "0");
+  EXPECT_EQ(std::string(text, folva::format_sigma(text, 0)), "1");
+  EXPECT_EQ(std::string(text, folva::format_sigma(text, 11)), "1");
+  EXPECT_EQ(std::string(text, folva::format_sigma(text, 12)), "0.75");
   EXPECT_EQ(std::string(text, folva::format_sigma(text, 24)), "1.5");
 }
 
@@ -188,23 +192,48 @@ TEST(TableFormats, HeadersNameTheEntryAndTheColumns) {
   entry.step_thousandths = 50;
   const std::string keys = "# program: folva " FOLVA_VERSION
                            "\n# entry: 3\n# data: SI\\x0140\n# start: 20.000\n"
-                           "# end: 120.000\n# step: 0.050\n# points: 2000\n";
+                           "# end: 120.000\n# step: 0.050\n# last: 119.950\n# points: 2000\n";
+  const std::string gsas_title = "folva " FOLVA_VERSION " entry 3 data SI\\x0140\r\n";
+  const std::string bank = "BANK 1 2000 2000 CONS 2000.00 5.00 0 0 FXYE\r\n";
+  const std::string cif_items =
+      "#\\#CIF_1.1\ndata_SI_40\n_pd_block_id 'SI\\x0140|folva'\n_pd_meas_number_of_points 2000\n";
+  const std::string cif_range =
+      "_pd_meas_2theta_range_min 20.000\n_pd_meas_2theta_range_max 119.950\n"
+      "_pd_meas_2theta_range_inc 0.050\nloop_\n_pd_meas_counts_total\n";
+  const folva::Wavelength none;
+  const folva::Wavelength copper{"1.5406", "", ""};
+  const folva::Wavelength pair{"1.5406", "1.5444", "0.5"};
   struct Case {
     TableFormat format;
     bool header;
+    folva::Wavelength wavelength;
     std::string expected;
   };
   const Case cases[] = {
-      {TableFormat::kXy, true, keys + "# columns: abscissa intensity\n"},
-      {TableFormat::kXye, true, keys + "# columns: abscissa intensity sigma\n"},
-      {TableFormat::kCsv, true, "abscissa,intensity\n"},
-      {TableFormat::kClassic, true, ""},
-      {TableFormat::kXy, false, ""},
-      {TableFormat::kXye, false, ""},
-      {TableFormat::kCsv, false, "abscissa,intensity\n"},  // a csv's names stay
+      {TableFormat::kXy, true, none, keys + "# abscissa intensity\n"},
+      {TableFormat::kXye, true, none, keys + "# abscissa intensity sigma\n"},
+      {TableFormat::kXye, true, pair,
+       keys + "# wavelength: 1.5406,1.5444,0.5\n# abscissa intensity sigma\n"},
+      {TableFormat::kCsv, true, none, "abscissa,intensity\n"},
+      {TableFormat::kClassic, true, copper, ""},
+      {TableFormat::kXy, false, copper, ""},
+      {TableFormat::kXye, false, none, ""},
+      {TableFormat::kCsv, false, none, "abscissa,intensity\n"},  // a csv's names stay
+      // The name cannot stand in the instrument line: GSAS-II finds the
+      // file by its base name.
+      {TableFormat::kGsas, true, none, gsas_title + bank},
+      {TableFormat::kGsas, false, copper, gsas_title + "# wavelength: 1.5406\r\n" + bank},
+      {TableFormat::kCif, true, none, cif_items + cif_range},
+      {TableFormat::kCif, false, copper,
+       cif_items + "_diffrn_radiation_wavelength 1.5406\n" + cif_range},
+      {TableFormat::kCif, true, pair,
+       cif_items +
+           "loop_\n_diffrn_radiation_wavelength_id\n_diffrn_radiation_wavelength\n"
+           "_diffrn_radiation_wavelength_wt\n1 1.5406 1.0\n2 1.5444 0.5\n" +
+           cif_range},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(folva::table_header({c.format, c.header}, entry, 3, 2000), c.expected)
+    EXPECT_EQ(folva::table_header({c.format, c.header, c.wavelength}, entry, 3, 2000), c.expected)
         << folva::table_format_name(c.format) << (c.header ? "" : " without header");
   }
 }

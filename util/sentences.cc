@@ -56,6 +56,8 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kEmptyFormat, "'%s' holds an empty format: give %s, joined by commas"},
     {Sentence::kUnknownFormat, "unknown format '%s': give %s"},
     {Sentence::kFormatNeeded, "'%s' needs a format: %s"},
+    {Sentence::kNotAWavelength,
+     "'%s' is not a wavelength: give angstroms as A, A,A2 or A,A2,RATIO, each a positive number"},
     {Sentence::kNotForMode, "'%s' is for converting, not for '%s'"},
     {Sentence::kAmbiguousOption, "option '%s' is ambiguous: it could be %s"},
     {Sentence::kTakesNoValue, "option '%s' takes no value"},
@@ -77,6 +79,11 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kVersion, "folva %s"},
     {Sentence::kTreeCount, "%lu catalogues, %lu converted, %lu failed"},
     {Sentence::kTreePages, "%lu catalogues, %lu pages written, %lu failed"},
+    {Sentence::kRepeatsAbscissasOne,
+     "Warning: 1 classic table repeats abscissas (a step below 0.01); --format xy keeps it exact"},
+    {Sentence::kRepeatsAbscissas,
+     "Warning: %lu classic tables repeat abscissas (steps below 0.01); --format xy keeps them "
+     "exact"},
     {Sentence::kListedDirectory, "%s:"},
 };
 

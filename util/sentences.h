@@ -61,6 +61,7 @@ enum class Sentence {
   kEmptyFormat,
   kUnknownFormat,
   kFormatNeeded,
+  kNotAWavelength,
   kNotForMode,
   kAmbiguousOption,
   kTakesNoValue,
@@ -81,6 +82,8 @@ enum class Sentence {
   kVersion,
   kTreeCount,
   kTreePages,
+  kRepeatsAbscissasOne,  // the classic tables' warning, once a run
+  kRepeatsAbscissas,
   kListedDirectory,
 };
 

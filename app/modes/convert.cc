@@ -48,6 +48,7 @@ int run_convert_mode(const CommandLine& line, const CataloguePlace& place) {
   convert_catalogues(next, count < kLeastJobsForThreads ? 0 : worker_threads(),
                      with_progress(batch_options(line), &progress, nullptr), &tally);
   clear_progress(&progress);
+  warn_repeated_abscissas(tally);
   if (count > 1) {
     print_sentence({stdout, kLineEnd}, Sentence::kConversionCount,
                    {std::to_string(tally.converted), std::to_string(tally.failed)});

@@ -78,6 +78,7 @@ int run_tree(const CommandLine& line, const ModeRow& mode) {
   stop = true;
   join_threads(&counter);
   clear_progress(&progress);
+  warn_repeated_abscissas(tally);
   print_sentence({stdout, kLineEnd}, Sentence::kTreeCount,
                  {std::to_string(tally.catalogues), std::to_string(tally.converted),
                   std::to_string(tally.failed)});
