@@ -34,7 +34,8 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
     info.state = DataState::kNotFileName;
     return entry_failure(info);
   }
-  const std::string text_name = data_name + table_extension(table.format);
+  const std::string text_name = table_file_name(table, data_name, number);
+  if (!is_plain_file_name(text_name)) return make_failure(FailureKind::kNotFileName, text_name);
   const CataloguePlace& place = catalogue.place;
   if (table_is_catalogue_file(catalogue, text_name)) {
     Failure listed = make_failure(FailureKind::kListedInCatalogue, text_name);

@@ -25,6 +25,10 @@ enum class TableFormat {
 struct TableChoice {
   TableFormat format = TableFormat::kClassic;
   bool header = true;
+  // --name: the table's name before its extension, "{name}" standing for
+  // the data name and "{entry}" for the entry's number; empty: the data
+  // name.
+  std::string name_template;
 };
 
 // What the conversion of a scan writes: the lines in `format`, after
@@ -45,6 +49,10 @@ bool find_table_format(const std::string& name, TableFormat* format);
 
 // ".txt", ".xy", ".xye", ".csv": appended to the data name.
 const char* table_extension(TableFormat format);
+
+// The file name of entry `number`'s table: the data name `data_name` (or
+// choice.name_template filled in) followed by the format's extension.
+std::string table_file_name(const TableChoice& choice, const std::string& data_name, int number);
 
 // How many lines the entry's range gives in `format`. The classic counts
 // the values start, start + step, ... summed in double precision that lie

@@ -472,6 +472,37 @@ TEST(Tree, RootsListingsAndPages) {
             "Error: nowhere: Could not read the directory: No such file or directory\n");
 }
 
+// Two outputs of one run that are one file: the later is refused, naming
+// the file and what wrote it first, and the first is kept; over roots,
+// roots that are catalogues themselves, and pages.
+TEST(Tree, NoTwoOutputsOfARunAreOneFile) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "r1" / "a", {"SAME"});
+  write_catalogue(dir.path / "r2" / "a", {"SAME"});
+  // r2's scan differs, so that the table kept tells whose it is.
+  write_file(dir.path / "r2" / "a" / "SAME", sample_bytes(std::vector<std::uint16_t>(5, 7)));
+  for (const bool one_core : {true, false}) {
+    fs::remove_all(dir.path / "out");
+    const RunResult result = run(dir.path, {"-r", "r1", "r2", "-o", "out"}, false, one_core);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "out/a/SAME.txt: 5 lines\n2 catalogues, 1 converted, 1 failed\n");
+    EXPECT_EQ(result.err,
+              "Error: out/a/SAME.txt was written for r1/a in this run, not written for r2/a\n");
+    EXPECT_EQ(read_file(dir.path / "out" / "a" / "SAME.txt"), kFiveLines);
+  }
+  write_catalogue(dir.path / "c1", {"X"});
+  write_catalogue(dir.path / "c2", {"X"});
+  const RunResult roots = run(dir.path, {"-q", "-r", "c1", "c2", "-o", "cs"});
+  EXPECT_EQ(roots.status, 1);
+  EXPECT_EQ(roots.err, "Error: cs/X.txt was written for c1 in this run, not written for c2\n");
+  const RunResult pages = run(dir.path, {"--html", "-r", "r1", "r2", "-o", "outh"});
+  EXPECT_EQ(pages.status, 1);
+  EXPECT_EQ(pages.out,
+            "outh/a/INDEX.html: 1 entries, 1 plotted\n2 catalogues, 1 pages written, 1 failed\n");
+  EXPECT_EQ(pages.err,
+            "Error: outh/a/INDEX.html was written for r1/a in this run, not written for r2/a\n");
+}
+
 // Usage errors of the new options: status 2, nothing read or written.
 TEST(Tree, UsageErrorsWriteNothing) {
   ScratchDir dir;

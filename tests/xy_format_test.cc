@@ -202,7 +202,7 @@ TEST(TableFormats, HeadersNameTheEntryAndTheColumns) {
       {TableFormat::kCsv, false, "abscissa,intensity\n"},  // a csv's names stay
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(folva::table_header({c.format, c.header}, entry, 3, 2000), c.expected)
+    EXPECT_EQ(folva::table_header({c.format, c.header, ""}, entry, 3, 2000), c.expected)
         << folva::table_format_name(c.format) << (c.header ? "" : " without header");
   }
 }

@@ -70,6 +70,9 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kTreeTakesNoEntries,
      "'--tree' converts whole catalogues and takes no entries, but '%s' was given (write './%s' "
      "for a directory of that name)"},
+    {Sentence::kNotANameTemplate,
+     "'%s' is not a name for tables: give a file name, in which {name} stands for the data name "
+     "and {entry} for the entry's number"},
     {Sentence::kTryHelp, "Try 'folva --help'."},
     {Sentence::kTableLines, "%s: %llu lines"},
     {Sentence::kConversionCount, "%lu converted, %lu failed"},
@@ -78,6 +81,9 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kTreeCount, "%lu catalogues, %lu converted, %lu failed"},
     {Sentence::kTreePages, "%lu catalogues, %lu pages written, %lu failed"},
     {Sentence::kListedDirectory, "%s:"},
+    {Sentence::kWrittenInRun, "Error: %s was written for %s in this run, not written for %s"},
+    {Sentence::kWrittenForEntry,
+     "Error: %s was written for entry %s in this run, not written for entry %s (see --name)"},
 };
 
 constexpr std::size_t kSentenceCount = sizeof kSentences / sizeof kSentences[0];
@@ -90,7 +96,7 @@ constexpr bool rows_in_order() {
   return true;
 }
 static_assert(rows_in_order(), "kSentences lists the sentences in the order of Sentence");
-static_assert(static_cast<std::size_t>(Sentence::kListedDirectory) + 1 == kSentenceCount,
+static_assert(static_cast<std::size_t>(Sentence::kWrittenForEntry) + 1 == kSentenceCount,
               "every Sentence has its row");
 
 bool is_flag_or_width(char c) {

@@ -73,6 +73,7 @@ enum class Sentence {
   kTreeNeedsRoot,
   kTreeEmptyRoot,
   kTreeTakesNoEntries,
+  kNotANameTemplate,
   kTryHelp,
   // The command-line modes' results.
   kTableLines,
@@ -82,6 +83,9 @@ enum class Sentence {
   kTreeCount,
   kTreePages,
   kListedDirectory,
+  // A run's refusals of an output that an earlier one of the run wrote.
+  kWrittenInRun,
+  kWrittenForEntry,
 };
 
 // The sentence's pattern, as the table holds it.
