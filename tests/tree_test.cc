@@ -503,6 +503,30 @@ TEST(Tree, NoTwoOutputsOfARunAreOneFile) {
             "Error: outh/a/INDEX.html was written for r1/a in this run, not written for r2/a\n");
 }
 
+// A root inside another root, named before it: walked once, inside the
+// other, with its path there and so in one shard; --list the same.
+TEST(Tree, ARootInsideAnotherIsWalkedOnceInOneShard) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "q", {"Y"});
+  write_catalogue(dir.path / "q" / "a", {"X"});
+  const RunResult result = run(dir.path, {"-r", "q/a", "q", "-o", "out2"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "out2/Y.txt: 5 lines\nout2/a/X.txt: 5 lines\n"
+            "2 catalogues, 2 converted, 0 failed\n");
+  EXPECT_EQ(list_dir(dir.path / "out2"), (std::vector<std::string>{"Y.txt", "a"}));
+  // Over the shards, q/a's table is written once, under q's path for it.
+  std::string shards;
+  for (const char* shard : {"1/2", "2/2"}) {
+    shards += run(dir.path, {"-r", "./q/a/", "q", "--shard", shard}).out;
+  }
+  EXPECT_EQ(std::count(shards.begin(), shards.end(), 'X'), 1) << shards;
+  EXPECT_NE(shards.find("q/a/X.txt: 5 lines"), std::string::npos) << shards;
+  const RunResult list = run(dir.path, {"--list", "-r", "q/a", "q"});
+  EXPECT_EQ(list.out.rfind("q:\n", 0), 0u) << list.out;
+  EXPECT_EQ(list.out.find("q/a:"), list.out.rfind("q/a:")) << list.out;
+}
+
 // Usage errors of the new options: status 2, nothing read or written.
 TEST(Tree, UsageErrorsWriteNothing) {
   ScratchDir dir;
