@@ -327,6 +327,54 @@ TEST(Tree, OutputDirectoryOfAnotherCatalogueKeepsItsFiles) {
   }
 }
 
+// An output directory whose INDEX cannot be read whole (cut short,
+// unreadable to the user, no regular file) is refused: the names of its
+// files are not known, so nothing is written there.
+TEST(Tree, OutputCatalogueThatCannotBeReadIsRefused) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "src", {"S"});
+  write_catalogue(dir.path / "other", {"S.txt", "U"});
+  const fs::path index = dir.path / "other" / "INDEX";
+  const std::string whole = read_file(index);
+  const std::string data = read_file(dir.path / "other" / "S.txt");
+  struct Case {
+    const char* what;
+    std::string index;
+    fs::perms perms;
+    bool as_nobody;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"cut short", whole.substr(0, whole.size() - 10), fs::perms::owner_read, false,
+       "The file 'INDEX' ends before record 2"},
+      {"unreadable", whole, fs::perms::owner_read | fs::perms::owner_write, true,
+       "Could not open the file 'INDEX': Permission denied"},
+  };
+  // Open to the user nobody, but for INDEX.
+  for (const fs::path& path : {dir.path, dir.path / "src", dir.path / "other"}) {
+    fs::permissions(path, fs::perms::all);
+    for (const fs::directory_entry& file : fs::directory_iterator(path)) {
+      if (file.is_regular_file()) fs::permissions(file.path(), fs::perms::all);
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(index, c.index);
+    fs::permissions(index, c.perms | fs::perms::owner_read);
+    if (c.as_nobody) fs::permissions(index, c.perms);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-C", "src", "--all", "-o", "../other"},
+          std::vector<std::string>{"-r", "src", "-o", "other"}}) {
+      const RunResult result = run(dir.path, args, c.as_nobody);
+      EXPECT_EQ(result.status, 1);
+      const std::string shown = args[0] == "-C" ? "src/../other/INDEX" : "other/INDEX";
+      EXPECT_EQ(result.err, "Error: src: The output directory's catalogue '" + shown +
+                                "' cannot be read whole (" + c.why + "): nothing is written\n");
+      EXPECT_EQ(read_file(dir.path / "other" / "S.txt"), data);
+    }
+  }
+}
+
 // An empty data name names no file wherever the catalogue is: missing in
 // another directory as in the working one, never the directory itself.
 TEST(Tree, AnEmptyDataNameIsMissingInAnyDirectory) {

@@ -36,6 +36,8 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kCouldNotChangeDirectory, "Error: Could not change to the directory '%s'"},
     {Sentence::kCouldNotCreateDirectory, "Error: Could not create the directory '%s'"},
     {Sentence::kCouldNotReadDirectory, "Error: Could not read the directory"},
+    {Sentence::kOutputCatalogueUnreadable,
+     "Error: The output directory's catalogue '%s' cannot be read whole (%s): nothing is written"},
     {Sentence::kConverting, " Converting Data ..."},
     {Sentence::kFinished, "... Finished."},
     {Sentence::kPressEnter, " Press Enter to continue "},

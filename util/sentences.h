@@ -39,6 +39,7 @@ enum class Sentence {
   kCouldNotChangeDirectory,
   kCouldNotCreateDirectory,
   kCouldNotReadDirectory,
+  kOutputCatalogueUnreadable,
   // The dialogue's lines.
   kConverting,
   kFinished,
