@@ -205,6 +205,12 @@ bool parse_shard(const std::string& text, std::uint64_t* shard, std::uint64_t* s
     *error = sentence_text(Sentence::kShardOutOfRange, {text});
     return false;
   }
+  // A number held at kLargest would be another shard than the one asked.
+  const std::string largest = std::to_string(kLargest);
+  if (spells_more(n, largest)) {
+    *error = sentence_text(Sentence::kTooManyShards, {text, largest});
+    return false;
+  }
   return true;
 }
 

@@ -584,6 +584,8 @@ TEST(Tree, UsageErrorsWriteNothing) {
       {"-r", "root", "--shard", "0/2"},
       {"-r", "root", "--shard", "3/2"},
       {"-r", "root", "--shard", "1/0"},
+      {"-r", "root", "--shard", "1/18446744073709551616"},
+      {"-r", "root", "--shard", "18446744073709551616/18446744073709551617"},
       {"--all", "-o"},
       {"-r", "root", "3"},
       {"-C", "root/a", "--all", "--shard", "1/2"},

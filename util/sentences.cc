@@ -66,6 +66,7 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kNotAShard, "'%s' is not a shard: give K/N, shard K of N"},
     {Sentence::kNoShards, "'%s' is not a shard: there must be at least one shard"},
     {Sentence::kShardOutOfRange, "'%s' is not a shard: K counts from 1 to N"},
+    {Sentence::kTooManyShards, "'%s' is not a shard: N is at most %s"},
     {Sentence::kShardWithoutTree, "'%s' shares out the catalogues of a tree: give '--tree' too"},
     {Sentence::kTreeNeedsRoot, "'--tree' needs at least one directory ROOT"},
     {Sentence::kTreeEmptyRoot, "'--tree' needs directories, not an empty name"},

@@ -70,6 +70,7 @@ enum class Sentence {
   kNotAShard,
   kNoShards,
   kShardOutOfRange,
+  kTooManyShards,
   kShardWithoutTree,
   kTreeNeedsRoot,
   kTreeEmptyRoot,
