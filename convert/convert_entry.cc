@@ -68,7 +68,11 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
 
   OutputFile text;
   if (!output_begin(join_path(place.output_directory, text_name).c_str(), &text)) {
-    return make_failure(FailureKind::kOpen, text_name, text.error_code);
+    // Written apart (-o), the table is named where it was to go.
+    const bool apart = place.output_directory != place.directory;
+    return make_failure(FailureKind::kOpen,
+                        apart ? join_path(place.shown_output, text_name) : text_name,
+                        text.error_code);
   }
   DiscardUnlessDone discard{&text};
   if (progress != nullptr) {

@@ -375,6 +375,22 @@ TEST(Tree, OutputCatalogueThatCannotBeReadIsRefused) {
   }
 }
 
+// A table that cannot be created in the output directory is named there.
+TEST(Tree, ATableThatCannotBeCreatedIsNamedInTheOutputDirectory) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "src", {"S"});
+  fs::create_directories(dir.path / "src" / "ro");
+  for (const fs::path& path : {dir.path, dir.path / "src", dir.path / "src" / "S"}) {
+    fs::permissions(path, fs::perms::all);
+  }
+  fs::permissions(dir.path / "src" / "INDEX", fs::perms::all);
+  fs::permissions(dir.path / "src" / "ro",
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const RunResult result = run(dir.path, {"-C", "src", "-o", "ro", "1"}, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Error: src: Could not open the file 'src/ro/S.txt': Permission denied\n");
+}
+
 // An empty data name names no file wherever the catalogue is: missing in
 // another directory as in the working one, never the directory itself.
 TEST(Tree, AnEmptyDataNameIsMissingInAnyDirectory) {
