@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/table_format.h"
+#include "platform/platform.h"
 #include "util/sentences.h"
 
 namespace folva {
@@ -24,6 +26,7 @@ enum class Setting {
   kShard,
   kQuiet,
   kSync,
+  kName,
 };
 
 struct OptionName {
@@ -44,6 +47,7 @@ constexpr OptionName kSettings[] = {
     {"--shard", nullptr, Setting::kShard, nullptr},
     {"--quiet", "-q", Setting::kQuiet, nullptr},
     {"--sync", nullptr, Setting::kSync, nullptr},
+    {"--name", nullptr, Setting::kName, nullptr},
 };
 
 // Every option: the modes' (those an option chooses), then the settings.
@@ -68,7 +72,7 @@ const std::vector<OptionName>& options() {
 bool takes_value(const OptionName& option) {
   return option.setting == Setting::kFormat || option.setting == Setting::kWavelength ||
          option.setting == Setting::kDirectory || option.setting == Setting::kOutputDirectory ||
-         option.setting == Setting::kShard;
+         option.setting == Setting::kShard || option.setting == Setting::kName;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -203,6 +207,12 @@ bool parse_shard(const std::string& text, std::uint64_t* shard, std::uint64_t* s
     *error = sentence_text(Sentence::kShardOutOfRange, {text});
     return false;
   }
+  // A number held at kLargest would be another shard than the one asked.
+  const std::string largest = std::to_string(kLargest);
+  if (spells_more(n, largest)) {
+    *error = sentence_text(Sentence::kTooManyShards, {text, largest});
+    return false;
+  }
   return true;
 }
 
@@ -245,6 +255,23 @@ bool add_formats(const std::string& list, std::vector<TableFormat>* formats, std
 }
 
 // What the arguments said, before the mode's rules are applied to it.
+// What an option's value is, for the sentence that asks for it.
+const char* value_wanted(Setting setting) {
+  if (setting == Setting::kShard) return "K/N";
+  if (setting == Setting::kName) return "a name such as '{name}-{entry}'";
+  if (setting == Setting::kWavelength) return "a wavelength";
+  return "a directory";
+}
+
+// True when --name's value gives a file name whatever the data name and
+// the entry's number it is filled with.
+bool is_name_template(const std::string& pattern) {
+  if (pattern.empty()) return false;
+  TableChoice choice;
+  choice.name_template = pattern;
+  return is_plain_file_name(table_file_name(choice, "N", 1));
+}
+
 struct Said {
   const ModeRow* mode = nullptr;  // of the first mode option; nullptr: none
   std::string mode_given;         // that option, as spelt
@@ -253,6 +280,8 @@ struct Said {
   bool header = true;
   Wavelength wavelength;           // --wavelength
   std::string shard_given;         // --shard, as spelt
+  std::string name_given;          // --name, as spelt
+  std::string name_template;       // its value
   std::vector<std::string> words;  // the arguments that are not options
 };
 
@@ -277,13 +306,9 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
     if (!find_option(arg, &option, &value, &has_value, error)) return false;
     if (takes_value(*option) && !has_value) {
       if (i + 1 == args.size()) {
-        *error =
-            option->setting == Setting::kFormat
-                ? sentence_text(Sentence::kFormatNeeded, {arg, table_format_names()})
-                : sentence_text(Sentence::kNeedsValue,
-                                {arg, option->setting == Setting::kShard        ? "K/N"
-                                      : option->setting == Setting::kWavelength ? "a wavelength"
-                                                                                : "a directory"});
+        *error = option->setting == Setting::kFormat
+                     ? sentence_text(Sentence::kFormatNeeded, {arg, table_format_names()})
+                     : sentence_text(Sentence::kNeedsValue, {arg, value_wanted(option->setting)});
         return false;
       }
       value = args[++i];
@@ -335,6 +360,14 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
       case Setting::kSync:
         line->sync = true;
         break;
+      case Setting::kName:
+        if (!is_name_template(value)) {
+          *error = sentence_text(Sentence::kNotANameTemplate, {value});
+          return false;
+        }
+        said->name_given = arg;
+        said->name_template = value;
+        break;
     }
   }
   return true;
@@ -344,9 +377,14 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
 // entries alone convert) or names the tables of --format; the page writes
 // no table, so it takes no --no-header.
 bool choose_tables(const Said& said, CommandLine* line, std::string* error) {
+  const ModeRow* mode = said.mode;
+  if (!said.name_given.empty() && mode != nullptr && !mode->converts) {
+    *error = sentence_text(Sentence::kNotForMode, {said.name_given, said.mode_given});
+    return false;
+  }
+  for (TableChoice& table : line->tables) table.name_template = said.name_template;
   const bool wavelength = !said.wavelength.first.empty();
   if (said.formats.empty() && said.header && !wavelength) return true;
-  const ModeRow* mode = said.mode;
   if (mode != nullptr && !mode->converts && !(mode->names_tables && said.header && !wavelength)) {
     const std::string option =
         mode->names_tables ? (said.header ? "--wavelength" : "--no-header") : said.table_option;
@@ -355,10 +393,11 @@ bool choose_tables(const Said& said, CommandLine* line, std::string* error) {
   }
   line->tables.clear();
   for (const TableFormat format : said.formats) {
-    line->tables.push_back({format, said.header, said.wavelength});
+    line->tables.push_back({format, said.header, said.wavelength, said.name_template});
   }
   if (said.formats.empty()) {
-    line->tables.push_back({TableFormat::kClassic, said.header, said.wavelength});
+    line->tables.push_back(
+        {TableFormat::kClassic, said.header, said.wavelength, said.name_template});
   }
   return true;
 }

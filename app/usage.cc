@@ -76,6 +76,8 @@ void print_usage(std::FILE* out, const char* eol) {
       "      --shard=K/N        with --tree, only the catalogues of shard K of N",
       "  -C, --directory=DIR    work in DIR, as if started there",
       "  -o, --output-dir=DIR   write the tables and pages under DIR, made if missing",
+      "      --name=TEMPLATE    name each table TEMPLATE and its extension, {name}",
+      "                           the data name and {entry} the entry's number",
       "  -q, --quiet            leave out the line of each finished table",
       "      --sync             flush each file to the disk before it takes its name",
   };

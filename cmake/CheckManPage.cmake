@@ -55,11 +55,11 @@ endif()
 set(missing "")
 foreach(message IN LISTS messages)
   string(STRIP "${message}" message)
-  # A final "%s" is the line end, which differs by mode.
+  # A final "%s" is the line end, which differs by mode, or a last word.
   string(REGEX REPLACE "%s$" "" message "${message}")
   string(REGEX REPLACE "([][.*+?^$(){}|\\])" "\\\\\\1" pattern "${message}")
   string(REGEX REPLACE "%[-+ #0-9.]*[hlzjt]*[a-zA-Z]" "[A-Za-z0-9.]+" pattern "${pattern}")
-  if(NOT page MATCHES "\n${pattern}\n")
+  if(NOT page MATCHES "\n${pattern}\n" AND NOT page MATCHES "\n${pattern}[A-Za-z0-9.]+\n")
     list(APPEND missing "${message}")
   endif()
 endforeach()

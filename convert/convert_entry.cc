@@ -61,7 +61,8 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
     info.state = DataState::kNotFileName;
     return entry_failure(info);
   }
-  const std::string text_name = table_file_name(data_name, table.format);
+  const std::string text_name = table_file_name(table, data_name, number);
+  if (!is_plain_file_name(text_name)) return make_failure(FailureKind::kNotFileName, text_name);
   const CataloguePlace& place = catalogue.place;
   if (table_is_catalogue_file(catalogue, text_name)) return listed_failure(catalogue, text_name);
   // An fxye has GSAS-II's instrument parameters beside it when the
@@ -85,7 +86,11 @@ Failure convert_named_entry(const Catalogue& catalogue, int number, const TableC
 
   OutputFile text;
   if (!output_begin(join_path(place.output_directory, text_name).c_str(), &text)) {
-    return make_failure(FailureKind::kOpen, text_name, text.error_code);
+    // Written apart (-o), the table is named where it was to go.
+    const bool apart = place.output_directory != place.directory;
+    return make_failure(FailureKind::kOpen,
+                        apart ? join_path(place.shown_output, text_name) : text_name,
+                        text.error_code);
   }
   DiscardUnlessDone discard{&text};
   if (progress != nullptr) {

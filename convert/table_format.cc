@@ -243,6 +243,24 @@ std::string table_file_name(const std::string& data_name, TableFormat format) {
   return data_name + table_extension(format);
 }
 
+std::string table_file_name(const TableChoice& choice, const std::string& data_name, int number) {
+  if (choice.name_template.empty()) return table_file_name(data_name, choice.format);
+  std::string name;
+  const std::string& pattern = choice.name_template;
+  for (std::size_t i = 0; i < pattern.size();) {
+    if (pattern.compare(i, 6, "{name}") == 0) {
+      name += data_name;
+      i += 6;
+    } else if (pattern.compare(i, 7, "{entry}") == 0) {
+      name += std::to_string(number);
+      i += 7;
+    } else {
+      name += pattern[i++];
+    }
+  }
+  return name + table_extension(choice.format);
+}
+
 bool table_lines(const IndexEntry& entry, TableFormat format, std::uint64_t* lines) {
   return format == TableFormat::kClassic ? count_lines(entry, lines)
                                          : count_exact_points(entry, lines);

@@ -47,6 +47,10 @@ struct TableChoice {
   TableFormat format = TableFormat::kClassic;
   bool header = true;
   Wavelength wavelength;
+  // --name: the table's name before its extension, "{name}" standing for
+  // the data name and "{entry}" for the entry's number; empty: the data
+  // name.
+  std::string name_template;
 };
 
 // What the conversion of a scan writes: the lines in `format`, after
@@ -69,9 +73,14 @@ bool find_table_format(const std::string& name, TableFormat* format);
 const char* table_extension(TableFormat format);
 
 // The file name of the table in `format` of the entry whose data file is
-// `data_name`: NAME.txt for the classic, NAME.xy, NAME.xye or NAME.csv.
-// Every mode that writes, finds or names a table takes its name from here.
+// `data_name`: NAME.txt for the classic, NAME.xy, NAME.xye, NAME.csv,
+// NAME.fxye or NAME.cif. Every mode that writes, finds or names a table
+// takes its name from here.
 std::string table_file_name(const std::string& data_name, TableFormat format);
+
+// The file name of entry `number`'s table: the data name `data_name` (or
+// choice.name_template filled in) followed by the format's extension.
+std::string table_file_name(const TableChoice& choice, const std::string& data_name, int number);
 
 // How many lines the entry's range gives in `format`. The classic counts
 // the values start, start + step, ... summed in double precision that lie

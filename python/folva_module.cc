@@ -269,7 +269,10 @@ class FileError(Error, OSError):
       .def(py::init([](const py::object& path) {
              // str, bytes or any os.PathLike, as the file system spells it.
              const py::bytes encoded = py::module_::import("os").attr("fsencode")(path);
-             return open_catalogue(std::string(encoded));
+             const std::string name(encoded);
+             // The system would read the path only up to a NUL; open() refuses it.
+             if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+             return open_catalogue(name);
            }),
            py::arg("path") = ".")
       .def(

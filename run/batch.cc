@@ -15,6 +15,7 @@
 #include "convert/convert_entry.h"
 #include "convert/parallel_convert.h"
 #include "platform/platform.h"
+#include "run/output_claims.h"
 #include "run/places.h"
 #include "util/failure.h"
 #include "util/memory.h"
@@ -60,6 +61,7 @@ struct Job {
   std::uint64_t bytes = 0;           // of the tables written, when counted
   unsigned long repeating = 0;       // classic tables written that repeat an abscissa
   std::string messages;              // the failure, or the catalogue's, in words
+  bool refused = false;              // a table another output of the run wrote: told in `messages`
 };
 
 // The jobs of one catalogue in the window, by their numbers in the run:
@@ -147,10 +149,10 @@ void run_job_unguarded(const BatchOptions& options, bool count_bytes, Job* job) 
       ++job->repeating;
     }
     std::uint64_t size = 0;
-    if (count_bytes &&
-        inspect_file(
-            join_path(place.output_directory, table_file_name(entry.name, table.format)).c_str(),
-            &size) == FileKind::kRegular) {
+    if (count_bytes && inspect_file(join_path(place.output_directory,
+                                              table_file_name(table, entry.name, job->number))
+                                        .c_str(),
+                                    &size) == FileKind::kRegular) {
       job->bytes += size;
     }
   }
@@ -159,6 +161,7 @@ void run_job_unguarded(const BatchOptions& options, bool count_bytes, Job* job) 
 // run_job_unguarded, where a refused allocation (on a worker thread, which
 // nothing else would catch) is the entry's failure (util/memory.h).
 void run_job(const BatchOptions& options, bool count_bytes, Job* job) {
+  if (job->refused) return;
   const MemoryCatch catching;
   try {
     run_job_unguarded(options, count_bytes, job);
@@ -187,8 +190,8 @@ void report(const BatchOptions& options, const Job& job, BatchTally* tally) {
     const IndexEntry entry = catalogue_entry(catalogue, job.number);
     // The same words whatever the count, for the scripts that read them.
     for (std::size_t i = 0; i < job.lines.size(); ++i) {
-      const std::string table = join_path(catalogue.place.shown_output,
-                                          table_file_name(entry.name, options.tables[i].format));
+      const std::string table = join_path(
+          catalogue.place.shown_output, table_file_name(options.tables[i], entry.name, job.number));
       print_sentence({stdout, kLineEnd}, Sentence::kTableLines,
                      {printable_name(table), std::to_string(job.lines[i])});
     }
@@ -231,7 +234,29 @@ struct JobSource {
   std::size_t taken = 0;
   std::unordered_set<std::string> tables;  // the current catalogue's, folded
   bool ended = false;
+  OutputClaims claims;          // every table of the run so far
+  unsigned long catalogue = 0;  // the current catalogue's number in the run
 };
+
+// Claims the job's tables for it (run/output_claims.h); false, with the
+// refusal in its messages, when an earlier output of the run is one of
+// them.
+bool claim_tables(const BatchOptions& options, JobSource* source, Job* job) {
+  const Catalogue& catalogue = *source->current->catalogue;
+  const CataloguePlace& place = catalogue.place;
+  const std::string name = catalogue_entry(catalogue, job->number).name;
+  if (!is_plain_file_name(name)) return true;  // refused as it is converted
+  const OutputWriter writer{source->catalogue, place.shown, job->number};
+  const Messages errors{stderr, kLineEnd, &job->messages};
+  for (const TableChoice& table : options.tables) {
+    const std::string file = table_file_name(table, name, job->number);
+    if (!claim_output(&source->claims, place.output_directory, file, writer,
+                      join_path(place.shown_output, file), errors)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The next job, or false when there are no more.
 bool next_job(const BatchOptions& options, JobSource* source, BatchTally* tally, Job* job) {
@@ -260,17 +285,25 @@ bool next_job(const BatchOptions& options, JobSource* source, BatchTally* tally,
     if (source->numbers.empty()) ++tally->catalogues_told;
     source->taken = 0;
     source->tables.clear();
+    ++source->catalogue;
   }
   const Catalogue& catalogue = *source->current->catalogue;
   job->shared = source->current;
   job->number = source->numbers[source->taken++];
   job->ends_catalogue = source->taken == source->numbers.size();
-  // A table that an earlier entry of the catalogue may write too (the same
-  // name, or one where case is ignored) waits until those are done.
-  const bool repeated =
-      !source->tables.insert(folded_name(catalogue_entry(catalogue, job->number).name)).second;
-  job->alone = repeated || converts_in_threads(catalogue, job->number, options.tables);
   ++tally->entries;
+  if (!claim_tables(options, source, job)) {
+    job->refused = true;
+    job->failure = make_failure(FailureKind::kWrite, "");
+    return true;
+  }
+  // A table that an earlier entry of the catalogue may write too where case
+  // is ignored (a FAT directory on a system that keeps case) waits until
+  // those are done.
+  const std::string table_name = table_file_name(
+      options.tables.front(), catalogue_entry(catalogue, job->number).name, job->number);
+  const bool repeated = !source->tables.insert(folded_name(table_name)).second;
+  job->alone = repeated || converts_in_threads(catalogue, job->number, options.tables);
   return true;
 }
 
@@ -306,7 +339,7 @@ void work(JobQueue* queue, const BatchOptions& options, bool count_bytes) {
 void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigned workers,
                         const BatchOptions& options, BatchTally* tally) {
   JobQueue queue;
-  JobSource source{&next, nullptr, {}, 0, {}, false};
+  JobSource source{&next, nullptr, {}, 0, {}, false, {}, 0};
   const bool count_bytes = static_cast<bool>(options.tick);
   std::vector<std::thread> threads;
   if (workers > 1) {

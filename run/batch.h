@@ -72,8 +72,11 @@ struct RunTotals {
 // as given) and each failure on standard error ("Error: DIR: ..."), in the
 // order of the catalogues and their entries whatever the number of cores.
 // Only a few catalogues are held at once. An entry long enough for threads
-// of its own is converted alone, as is one whose table another of its
-// catalogue's entries writes too (the one named last writes it last).
+// of its own is converted alone, as is one whose table differs from an
+// earlier one of its catalogue only in the case of its letters. An entry
+// whose table is a file that an earlier entry of the run writes (the same
+// file as the file system compares names: run/output_claims.h) is refused
+// in its turn, and the earlier table kept.
 // `workers` threads share the entries (none: all on the calling thread).
 void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigned workers,
                         const BatchOptions& options, BatchTally* tally);

@@ -1,5 +1,6 @@
 #include "run/places.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/platform.h"
@@ -51,15 +52,31 @@ bool make_output_directory(const Messages& errors, CataloguePlace* place) {
   place->writes_beside = !known || same_directory_id(data_id, output_id);
   // An output directory that is another catalogue's keeps that catalogue's
   // files too: its INDEX is read for their names.
+  // One that cannot be read whole (cut short, unreadable, no regular file)
+  // is refused: its files' names are not known, so none may be written.
   place->output_catalogue = nullptr;
-  if (!place->writes_beside &&
-      is_regular_file(join_path(place->output_directory, kIndexFileName))) {
-    auto other = std::make_shared<Catalogue>();
-    other->place.directory = place->output_directory;
-    other->place.output_directory = place->output_directory;
-    if (read_catalogue(other.get()).ok()) place->output_catalogue = std::move(other);
+  if (place->writes_beside) return true;
+  const std::string index = join_path(place->output_directory, kIndexFileName);
+  std::uint64_t size = 0;
+  if (inspect_file(index.c_str(), &size) == FileKind::kMissing) return true;
+  auto other = std::make_shared<Catalogue>();
+  other->place.directory = place->output_directory;
+  other->place.output_directory = place->output_directory;
+  const Failure read = read_catalogue(other.get());
+  if (read.ok()) {
+    place->output_catalogue = std::move(other);
+    return true;
   }
-  return true;
+  std::string why = failure_text(read);
+  static const char kError[] = "Error:";  // and a space, as every failure's sentence begins
+  if (why.rfind(kError, 0) == 0) why.erase(0, sizeof kError);
+  if (read.error_code != 0) why += ": " + error_reason(read.error_code);
+  Failure refused =
+      make_failure(FailureKind::kOutputCatalogue, join_path(place->shown_output, kIndexFileName));
+  refused.other_file = why;
+  const std::string shown = printable_name(place->shown);
+  print_failure(place_messages(errors, *place, shown), refused);
+  return false;
 }
 
 Messages place_messages(const Messages& errors, const CataloguePlace& place,

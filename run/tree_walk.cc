@@ -1,27 +1,39 @@
 #include "run/tree_walk.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "catalogue/index_format.h"
 
 namespace folva {
 namespace {
 
-bool is_entered(const TreeWalk& walk, const DirectoryId& id) {
-  for (const TreeLevel& level : walk.levels) {
-    if (same_directory_id(level.id, id)) return true;
-  }
-  return false;
+// A directory entered already, anywhere in the walk (a loop, a bind mount
+// of another directory of the trees, a root named twice), is passed over:
+// no directory is walked twice.
+bool is_entered(TreeWalk* walk, const DirectoryId& id) {
+  return !walk->entered.insert({id.volume, id.node}).second;
 }
 
-// A directory that is the root of another walk is walked once: where it is
-// met first, inside a root or as its own root.
-bool is_other_root_walked(TreeWalk* walk, const DirectoryId& id) {
-  for (std::size_t r = 0; r < walk->roots.size(); ++r) {
-    const bool current = same_directory_id(walk->root_ids[r], walk->root_ids[walk->root]);
-    if (current || !same_directory_id(walk->root_ids[r], id)) continue;
-    if (walk->root_walked[r]) return true;
-    walk->root_walked[r] = true;
+// True when a directory above `root` (its path resolved) is another of
+// the roots: `root` is walked inside that one, where its catalogues have
+// their paths (and their shards) below that root.
+bool is_inside_other_root(const TreeWalk& walk, std::size_t r) {
+  std::error_code error;
+  std::filesystem::path path =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(walk.roots[r], error), error);
+  if (error) return false;
+  while (path.has_relative_path()) {
+    path = path.parent_path();
+    DirectoryId id;
+    if (!directory_id(path.u8string(), &id)) continue;
+    for (std::size_t other = 0; other < walk.roots.size(); ++other) {
+      if (!same_directory_id(walk.root_ids[other], walk.root_ids[r]) &&
+          same_directory_id(walk.root_ids[other], id)) {
+        return true;
+      }
+    }
   }
   return false;
 }
@@ -37,8 +49,7 @@ void look_at(TreeWalk* walk, const std::string& path, const std::string& relativ
 }
 
 // Reads the directory's subdirectories into a new level, or reports that
-// it cannot be read; passes over a directory entered already (a loop made
-// with a bind mount) or walked as another root.
+// it cannot be read; passes over a directory entered already.
 void enter(TreeWalk* walk, const std::string& path, const std::string& relative) {
   TreeLevel level;
   std::vector<std::string> names;
@@ -52,7 +63,7 @@ void enter(TreeWalk* walk, const std::string& path, const std::string& relative)
     walk->pending.push_back(step);
     return;
   }
-  if (is_entered(*walk, level.id) || is_other_root_walked(walk, level.id)) return;
+  if (is_entered(walk, level.id)) return;
   level.path = path;
   level.relative = relative;
   level.steps.reserve(2 * names.size());
@@ -77,6 +88,8 @@ TreeWalk begin_tree_walk(const std::vector<std::string>& roots) {
       walk.root_ids[r] = {~std::uint64_t{0}, ~std::uint64_t{0} - r};
     }
   }
+  for (std::size_t r = 0; r < roots.size(); ++r)
+    walk.root_walked[r] = is_inside_other_root(walk, r);
   return walk;
 }
 
@@ -98,12 +111,10 @@ TreeStep next_in_tree(TreeWalk* walk) {
         continue;
       }
       walk->root_begun = true;
-      // The same directory named again as a root is walked once.
-      for (std::size_t r = walk->root; r < walk->roots.size(); ++r) {
-        if (same_directory_id(walk->root_ids[r], walk->root_ids[walk->root])) {
-          walk->root_walked[r] = true;
-        }
-      }
+      // A root entered already (named twice, or met inside another) is not
+      // looked at again.
+      const DirectoryId& id = walk->root_ids[walk->root];
+      if (walk->entered.count({id.volume, id.node}) != 0) continue;
       const std::string& root = walk->roots[walk->root];
       look_at(walk, root, "");
       enter(walk, root, "");

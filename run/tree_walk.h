@@ -1,15 +1,19 @@
 // The catalogues of directory trees, found one at a time in a fixed order:
 // every directory under each root that holds a regular file INDEX, in the
 // bytewise order of the paths, without following a symbolic link to a
-// directory and without entering a directory twice. The walk holds the
-// sorted names of the directories on the way down from the root, never
-// the tree.
+// directory and without entering a directory twice (a root inside
+// another root is walked inside that one, its catalogues' paths below it,
+// each in one shard). The walk holds the sorted names of the directories
+// on the way down from the root and the identities of those entered,
+// never the tree.
 #ifndef FOLVA_RUN_TREE_WALK_H_
 #define FOLVA_RUN_TREE_WALK_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -41,9 +45,10 @@ struct TreeWalk {
   std::size_t root = 0;            // the root being walked
   bool root_begun = false;
   std::vector<TreeLevel> levels;
-  std::vector<DirectoryId> root_ids;  // each root's, to enter none twice
-  std::vector<bool> root_walked;      // a root already walked, alone or inside another
-  std::vector<TreeStep> pending;      // found, to be handed out first
+  std::vector<DirectoryId> root_ids;                          // each root's
+  std::vector<bool> root_walked;                              // a root inside another, walked there
+  std::set<std::pair<std::uint64_t, std::uint64_t>> entered;  // every directory entered
+  std::vector<TreeStep> pending;                              // found, to be handed out first
 };
 
 // Begins a walk of `roots` (each a directory, as given).

@@ -239,31 +239,50 @@ TEST(CommandLineRun, ManyEntriesKeepTheirOrder) {
   }
 }
 
-// Entries that share a table (one scan listed with several ranges): as
-// when converted one after another, the table is the last entry's, however
-// many threads share the run.
-TEST(CommandLineRun, EntriesSharingATableLeaveTheLastOnes) {
+// Entries that share a table (one scan listed with several ranges): the
+// first entry's table is written and kept, each later one refused with
+// the entry that wrote it, however many threads share the run; --name
+// gives each entry a table of its own, and the catalogue converts whole.
+TEST(CommandLineRun, EntriesSharingATableKeepTheFirstOrTakeNames) {
   constexpr std::uint32_t kEntries = 24;
   std::vector<folva_test::StoredEntry> entries;
-  std::string out;
+  std::string refused;
+  std::string named;
   for (std::uint32_t k = 1; k <= kEntries; ++k) {
     const std::uint32_t lines = 500 + k;
     entries.push_back({"Q", 10000, 10000 + lines * 10, 10});
-    out += "Q.txt: " + std::to_string(lines) + " lines\n";
+    if (k > 1) {
+      refused += "Error: Q.txt was written for entry 1 in this run, not written for entry " +
+                 std::to_string(k) + " (see --name)\n";
+    }
+    named += "Q-" + std::to_string(k) + ".txt: " + std::to_string(lines) + " lines\n";
   }
   ScratchDir batch;
-  ScratchDir last;
-  for (const fs::path& dir : {batch.path, last.path}) {
+  ScratchDir first;
+  for (const fs::path& dir : {batch.path, first.path}) {
     write_file(dir / "INDEX", index_bytes(entries));
     write_file(dir / "Q", sample_bytes(ramp(500 + kEntries)));
   }
-  ASSERT_EQ(run_with_args(last.path, {std::to_string(kEntries)}).status, 0);
-  const std::string expected = read_file(last.path / "Q.txt");
+  ASSERT_EQ(run_with_args(first.path, {"1"}).status, 0);
+  const std::string expected = read_file(first.path / "Q.txt");
   for (int round = 0; round < 5; ++round) {
     const RunResult result = run_with_args(batch.path, {"--all"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, lines(out + "24 converted, 0 failed\n"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, lines("Q.txt: 501 lines\n1 converted, 23 failed\n"));
+    expect_stderr(result, lines(refused));
     ASSERT_TRUE(read_file(batch.path / "Q.txt") == expected) << "round " << round;
+  }
+  const RunResult each = run_with_args(batch.path, {"--all", "--name", "{name}-{entry}"});
+  EXPECT_EQ(each.status, 0) << each.err;
+  EXPECT_EQ(each.out, lines(named + "24 converted, 0 failed\n"));
+  EXPECT_TRUE(read_file(batch.path / "Q-1.txt") == expected);
+  // Two formats of one entry are two files; an entry named twice is one.
+  const RunResult twice = run_with_args(batch.path, {"-f", "xy,csv", "2", "2"});
+  EXPECT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(twice.out, lines("Q.xy: 502 lines\nQ.csv: 502 lines\n"));
+  for (const char* bad : {"", "a/{name}", "{name}/x"}) {
+    const RunResult usage = run_with_args(batch.path, {"--all", "--name", bad});
+    EXPECT_EQ(usage.status, 2) << bad;
   }
 }
 

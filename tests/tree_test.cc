@@ -327,6 +327,70 @@ TEST(Tree, OutputDirectoryOfAnotherCatalogueKeepsItsFiles) {
   }
 }
 
+// An output directory whose INDEX cannot be read whole (cut short,
+// unreadable to the user, no regular file) is refused: the names of its
+// files are not known, so nothing is written there.
+TEST(Tree, OutputCatalogueThatCannotBeReadIsRefused) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "src", {"S"});
+  write_catalogue(dir.path / "other", {"S.txt", "U"});
+  const fs::path index = dir.path / "other" / "INDEX";
+  const std::string whole = read_file(index);
+  const std::string data = read_file(dir.path / "other" / "S.txt");
+  struct Case {
+    const char* what;
+    std::string index;
+    fs::perms perms;
+    bool as_nobody;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"cut short", whole.substr(0, whole.size() - 10), fs::perms::owner_read, false,
+       "The file 'INDEX' ends before record 2"},
+      {"unreadable", whole, fs::perms::owner_read | fs::perms::owner_write, true,
+       "Could not open the file 'INDEX': Permission denied"},
+  };
+  // Open to the user nobody, but for INDEX.
+  for (const fs::path& path : {dir.path, dir.path / "src", dir.path / "other"}) {
+    fs::permissions(path, fs::perms::all);
+    for (const fs::directory_entry& file : fs::directory_iterator(path)) {
+      if (file.is_regular_file()) fs::permissions(file.path(), fs::perms::all);
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(index, c.index);
+    fs::permissions(index, c.perms | fs::perms::owner_read);
+    if (c.as_nobody) fs::permissions(index, c.perms);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-C", "src", "--all", "-o", "../other"},
+          std::vector<std::string>{"-r", "src", "-o", "other"}}) {
+      const RunResult result = run(dir.path, args, c.as_nobody);
+      EXPECT_EQ(result.status, 1);
+      const std::string shown = args[0] == "-C" ? "src/../other/INDEX" : "other/INDEX";
+      EXPECT_EQ(result.err, "Error: src: The output directory's catalogue '" + shown +
+                                "' cannot be read whole (" + c.why + "): nothing is written\n");
+      EXPECT_EQ(read_file(dir.path / "other" / "S.txt"), data);
+    }
+  }
+}
+
+// A table that cannot be created in the output directory is named there.
+TEST(Tree, ATableThatCannotBeCreatedIsNamedInTheOutputDirectory) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "src", {"S"});
+  fs::create_directories(dir.path / "src" / "ro");
+  for (const fs::path& path : {dir.path, dir.path / "src", dir.path / "src" / "S"}) {
+    fs::permissions(path, fs::perms::all);
+  }
+  fs::permissions(dir.path / "src" / "INDEX", fs::perms::all);
+  fs::permissions(dir.path / "src" / "ro",
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const RunResult result = run(dir.path, {"-C", "src", "-o", "ro", "1"}, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Error: src: Could not open the file 'src/ro/S.txt': Permission denied\n");
+}
+
 // An empty data name names no file wherever the catalogue is: missing in
 // another directory as in the working one, never the directory itself.
 TEST(Tree, AnEmptyDataNameIsMissingInAnyDirectory) {
@@ -472,6 +536,61 @@ TEST(Tree, RootsListingsAndPages) {
             "Error: nowhere: Could not read the directory: No such file or directory\n");
 }
 
+// Two outputs of one run that are one file: the later is refused, naming
+// the file and what wrote it first, and the first is kept; over roots,
+// roots that are catalogues themselves, and pages.
+TEST(Tree, NoTwoOutputsOfARunAreOneFile) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "r1" / "a", {"SAME"});
+  write_catalogue(dir.path / "r2" / "a", {"SAME"});
+  // r2's scan differs, so that the table kept tells whose it is.
+  write_file(dir.path / "r2" / "a" / "SAME", sample_bytes(std::vector<std::uint16_t>(5, 7)));
+  for (const bool one_core : {true, false}) {
+    fs::remove_all(dir.path / "out");
+    const RunResult result = run(dir.path, {"-r", "r1", "r2", "-o", "out"}, false, one_core);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "out/a/SAME.txt: 5 lines\n2 catalogues, 1 converted, 1 failed\n");
+    EXPECT_EQ(result.err,
+              "Error: out/a/SAME.txt was written for r1/a in this run, not written for r2/a\n");
+    EXPECT_EQ(read_file(dir.path / "out" / "a" / "SAME.txt"), kFiveLines);
+  }
+  write_catalogue(dir.path / "c1", {"X"});
+  write_catalogue(dir.path / "c2", {"X"});
+  const RunResult roots = run(dir.path, {"-q", "-r", "c1", "c2", "-o", "cs"});
+  EXPECT_EQ(roots.status, 1);
+  EXPECT_EQ(roots.err, "Error: cs/X.txt was written for c1 in this run, not written for c2\n");
+  const RunResult pages = run(dir.path, {"--html", "-r", "r1", "r2", "-o", "outh"});
+  EXPECT_EQ(pages.status, 1);
+  EXPECT_EQ(pages.out,
+            "outh/a/INDEX.html: 1 entries, 1 plotted\n2 catalogues, 1 pages written, 1 failed\n");
+  EXPECT_EQ(pages.err,
+            "Error: outh/a/INDEX.html was written for r1/a in this run, not written for r2/a\n");
+}
+
+// A root inside another root, named before it: walked once, inside the
+// other, with its path there and so in one shard; --list the same.
+TEST(Tree, ARootInsideAnotherIsWalkedOnceInOneShard) {
+  ScratchDir dir;
+  write_catalogue(dir.path / "q", {"Y"});
+  write_catalogue(dir.path / "q" / "a", {"X"});
+  const RunResult result = run(dir.path, {"-r", "q/a", "q", "-o", "out2"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "out2/Y.txt: 5 lines\nout2/a/X.txt: 5 lines\n"
+            "2 catalogues, 2 converted, 0 failed\n");
+  EXPECT_EQ(list_dir(dir.path / "out2"), (std::vector<std::string>{"Y.txt", "a"}));
+  // Over the shards, q/a's table is written once, under q's path for it.
+  std::string shards;
+  for (const char* shard : {"1/2", "2/2"}) {
+    shards += run(dir.path, {"-r", "./q/a/", "q", "--shard", shard}).out;
+  }
+  EXPECT_EQ(std::count(shards.begin(), shards.end(), 'X'), 1) << shards;
+  EXPECT_NE(shards.find("q/a/X.txt: 5 lines"), std::string::npos) << shards;
+  const RunResult list = run(dir.path, {"--list", "-r", "q/a", "q"});
+  EXPECT_EQ(list.out.rfind("q:\n", 0), 0u) << list.out;
+  EXPECT_EQ(list.out.find("q/a:"), list.out.rfind("q/a:")) << list.out;
+}
+
 // Usage errors of the new options: status 2, nothing read or written.
 TEST(Tree, UsageErrorsWriteNothing) {
   ScratchDir dir;
@@ -481,6 +600,8 @@ TEST(Tree, UsageErrorsWriteNothing) {
       {"-r", "root", "--shard", "0/2"},
       {"-r", "root", "--shard", "3/2"},
       {"-r", "root", "--shard", "1/0"},
+      {"-r", "root", "--shard", "1/18446744073709551616"},
+      {"-r", "root", "--shard", "18446744073709551616/18446744073709551617"},
       {"--all", "-o"},
       {"-r", "root", "3"},
       {"-C", "root/a", "--all", "--shard", "1/2"},

@@ -233,7 +233,8 @@ TEST(TableFormats, HeadersNameTheEntryAndTheColumns) {
            cif_range},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(folva::table_header({c.format, c.header, c.wavelength}, entry, 3, 2000), c.expected)
+    EXPECT_EQ(folva::table_header({c.format, c.header, c.wavelength, ""}, entry, 3, 2000),
+              c.expected)
         << folva::table_format_name(c.format) << (c.header ? "" : " without header");
   }
 }

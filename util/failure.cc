@@ -54,6 +54,8 @@ std::string failure_text(const Failure& failure) {
       return sentence_text(Sentence::kCouldNotCreateDirectory, {file});
     case FailureKind::kReadDirectory:
       return sentence_text(Sentence::kCouldNotReadDirectory);
+    case FailureKind::kOutputCatalogue:
+      return sentence_text(Sentence::kOutputCatalogueUnreadable, {file, failure.other_file});
     case FailureKind::kConsole:
       return sentence_text(Sentence::kConsoleUnreadable, {std::to_string(failure.error_code)});
   }

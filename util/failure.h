@@ -39,6 +39,7 @@ enum class FailureKind {
   kChangeDirectory,    // -C's directory `file` could not be made the working directory
   kCreateDirectory,    // the output directory `file` could not be made
   kReadDirectory,      // a directory of a tree could not be read (the message's place names it)
+  kOutputCatalogue,  // the INDEX `file` in the output directory could not be read, as `other_file`
 };
 
 struct Failure {

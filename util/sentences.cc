@@ -36,6 +36,8 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kCouldNotChangeDirectory, "Error: Could not change to the directory '%s'"},
     {Sentence::kCouldNotCreateDirectory, "Error: Could not create the directory '%s'"},
     {Sentence::kCouldNotReadDirectory, "Error: Could not read the directory"},
+    {Sentence::kOutputCatalogueUnreadable,
+     "Error: The output directory's catalogue '%s' cannot be read whole (%s): nothing is written"},
     {Sentence::kConverting, " Converting Data ..."},
     {Sentence::kFinished, "... Finished."},
     {Sentence::kPressEnter, " Press Enter to continue "},
@@ -66,12 +68,16 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kNotAShard, "'%s' is not a shard: give K/N, shard K of N"},
     {Sentence::kNoShards, "'%s' is not a shard: there must be at least one shard"},
     {Sentence::kShardOutOfRange, "'%s' is not a shard: K counts from 1 to N"},
+    {Sentence::kTooManyShards, "'%s' is not a shard: N is at most %s"},
     {Sentence::kShardWithoutTree, "'%s' shares out the catalogues of a tree: give '--tree' too"},
     {Sentence::kTreeNeedsRoot, "'--tree' needs at least one directory ROOT"},
     {Sentence::kTreeEmptyRoot, "'--tree' needs directories, not an empty name"},
     {Sentence::kTreeTakesNoEntries,
      "'--tree' converts whole catalogues and takes no entries, but '%s' was given (write './%s' "
      "for a directory of that name)"},
+    {Sentence::kNotANameTemplate,
+     "'%s' is not a name for tables: give a file name, in which {name} stands for the data name "
+     "and {entry} for the entry's number"},
     {Sentence::kTryHelp, "Try 'folva --help'."},
     {Sentence::kTableLines, "%s: %llu lines"},
     {Sentence::kConversionCount, "%lu converted, %lu failed"},
@@ -85,6 +91,9 @@ constexpr SentenceRow kSentences[] = {
      "Warning: %lu classic tables repeat abscissas (steps below 0.01); --format xy keeps them "
      "exact"},
     {Sentence::kListedDirectory, "%s:"},
+    {Sentence::kWrittenInRun, "Error: %s was written for %s in this run, not written for %s"},
+    {Sentence::kWrittenForEntry,
+     "Error: %s was written for entry %s in this run, not written for entry %s (see --name)"},
 };
 
 constexpr std::size_t kSentenceCount = sizeof kSentences / sizeof kSentences[0];
@@ -97,7 +106,7 @@ constexpr bool rows_in_order() {
   return true;
 }
 static_assert(rows_in_order(), "kSentences lists the sentences in the order of Sentence");
-static_assert(static_cast<std::size_t>(Sentence::kListedDirectory) + 1 == kSentenceCount,
+static_assert(static_cast<std::size_t>(Sentence::kWrittenForEntry) + 1 == kSentenceCount,
               "every Sentence has its row");
 
 bool is_flag_or_width(char c) {

@@ -39,6 +39,7 @@ enum class Sentence {
   kCouldNotChangeDirectory,
   kCouldNotCreateDirectory,
   kCouldNotReadDirectory,
+  kOutputCatalogueUnreadable,
   // The dialogue's lines.
   kConverting,
   kFinished,
@@ -70,10 +71,12 @@ enum class Sentence {
   kNotAShard,
   kNoShards,
   kShardOutOfRange,
+  kTooManyShards,
   kShardWithoutTree,
   kTreeNeedsRoot,
   kTreeEmptyRoot,
   kTreeTakesNoEntries,
+  kNotANameTemplate,
   kTryHelp,
   // The command-line modes' results.
   kTableLines,
@@ -85,6 +88,9 @@ enum class Sentence {
   kRepeatsAbscissasOne,  // the classic tables' warning, once a run
   kRepeatsAbscissas,
   kListedDirectory,
+  // A run's refusals of an output that an earlier one of the run wrote.
+  kWrittenInRun,
+  kWrittenForEntry,
 };
 
 // The sentence's pattern, as the table holds it.

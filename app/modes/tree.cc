@@ -10,9 +10,11 @@
 #include "app/progress.h"
 #include "platform/platform.h"
 #include "run/batch.h"
+#include "run/output_claims.h"
 #include "run/tree_catalogues.h"
 #include "util/messages.h"
 #include "util/threads.h"
+#include "view/page.h"
 
 namespace folva {
 namespace {
@@ -34,12 +36,21 @@ int show_tree(const CommandLine& line, const ModeRow& mode, TreeCatalogues* tree
   unsigned long catalogues = 0;
   unsigned long shown = 0;
   unsigned long failed = 0;
+  OutputClaims claims;
   for (;;) {
     CatalogueWork work;
     if (!next_tree_catalogue(tree, &work)) break;
     if (!work.unreadable_directory) ++catalogues;
     if (work.catalogue == nullptr) {
       std::fputs(work.messages.c_str(), stderr);
+      ++failed;
+      continue;
+    }
+    // A page that an earlier catalogue of the run wrote is kept.
+    const CataloguePlace& place = work.catalogue->place;
+    if (mode.writes &&
+        !claim_output(&claims, place.output_directory, kPageFileName, {catalogues, place.shown, 0},
+                      join_path(place.shown_output, kPageFileName), {stderr, kLineEnd})) {
       ++failed;
       continue;
     }

@@ -149,3 +149,11 @@ def test_entry_numbers_outside_the_catalogue(tmp_path):
     for number in (0, 2, -1):
         with pytest.raises(IndexError):
             catalogue.entry(number)
+
+
+@pytest.mark.parametrize("path", ["p\0x", b"p\0x", "p/INDEX\0"])
+def test_a_path_holding_nul_is_refused_as_open_refuses_it(tmp_path, path):
+    with pytest.raises(ValueError, match="null byte"):
+        open(path)
+    with pytest.raises(ValueError, match="null byte"):
+        folva.Catalogue(path)

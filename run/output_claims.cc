@@ -1,0 +1,55 @@
+#include "run/output_claims.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/platform.h"
+#include "util/text.h"
+
+namespace folva {
+namespace {
+
+// The key of a directory: its identity where it can be learnt (so that
+// two paths to one directory, a link or "a/../a", are one), else its
+// absolute path, its dots resolved.
+std::string directory_key(OutputClaims* claims, const std::string& directory) {
+  const auto known = claims->directory_keys.find(directory);
+  if (known != claims->directory_keys.end()) return known->second;
+  const std::string path = directory.empty() ? "." : directory;
+  DirectoryId id;
+  std::string key;
+  if (directory_id(path, &id)) {
+    key = "id:" + std::to_string(id.volume) + ":" + std::to_string(id.node);
+  } else {
+    std::error_code error;
+    key = "path:" + std::filesystem::absolute(path, error).lexically_normal().u8string();
+  }
+  claims->directory_keys.emplace(directory, key);
+  return key;
+}
+
+std::string writer_text(const OutputWriter& writer) {
+  return writer.shown.empty() ? "." : printable_name(writer.shown);
+}
+
+}  // namespace
+
+bool claim_output(OutputClaims* claims, const std::string& directory, const std::string& name,
+                  const OutputWriter& writer, const std::string& shown_file,
+                  const Messages& errors) {
+  const std::string key = directory_key(claims, directory) + "/" + file_name_key(name);
+  const auto claimed = claims->writers.emplace(key, writer);
+  if (claimed.second) return true;
+  const OutputWriter& first = claimed.first->second;
+  const std::string file = printable_name(shown_file);
+  if (first.catalogue == writer.catalogue) {
+    print_sentence(errors, Sentence::kWrittenForEntry,
+                   {file, std::to_string(first.entry), std::to_string(writer.entry)});
+  } else {
+    print_sentence(errors, Sentence::kWrittenInRun,
+                   {file, writer_text(first), writer_text(writer)});
+  }
+  return false;
+}
+
+}  // namespace folva
