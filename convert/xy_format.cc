@@ -70,8 +70,9 @@ inline char* put_number(char* out, std::uint32_t v) {
 }  // namespace
 
 char* format_sigma(char* out, std::uint16_t sample) {
-  out = put_number(out, sample >> 4);
-  const unsigned k = sample & 15u;
+  const std::uint32_t sixteenths = sigma_sixteenths(sample);
+  out = put_number(out, sixteenths >> 4);
+  const unsigned k = sixteenths & 15u;
   std::memcpy(out, kDigits.sixteenths[k], 5);
   return out + kDigits.sixteenths_length[k];
 }

@@ -22,7 +22,12 @@ struct XyColumns {
 // few bytes past a shorter line's end, within this room.
 inline constexpr std::size_t kXyLineRoom = 32;
 
-// The counting error s/16 of a sample as a decimal, exactly: the whole part,
+// The counting error of a sample, in sixteenths: s, for an error of s/16.
+// The one rule for it, which the xye table and the Python module's arrays
+// both follow.
+inline std::uint32_t sigma_sixteenths(std::uint16_t sample) { return sample; }
+
+// The counting error of a sample (sigma_sixteenths / 16) as a decimal, exactly: the whole part,
 // then a point and one to four decimals unless it is whole ("0", "8.625",
 // "4095.9375"). Writes at `out` (room for 10 bytes) and returns the end.
 char* format_sigma(char* out, std::uint16_t sample);

@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "convert/abscissa.h"
 #include "convert/samples.h"
+#include "convert/xy_format.h"
 #include "platform/platform.h"
 #include "util/scoped_file.h"
 #include "util/text.h"
@@ -36,7 +37,7 @@ void fill_points(const IndexEntry& entry, std::uint64_t first, const unsigned ch
       // Exact: s*s is below 2^32, and dividing by a power of two rounds nothing.
       arrays.y[k] = static_cast<double>(static_cast<std::uint32_t>(s) * s) / 256.0;
     }
-    if (arrays.sigma != nullptr) arrays.sigma[k] = static_cast<double>(s) / 16.0;
+    if (arrays.sigma != nullptr) arrays.sigma[k] = sigma_sixteenths(s) / 16.0;
   }
   if (arrays.x != nullptr) {
     // start + k*step stays below 2^32 for every point of the range, so the
