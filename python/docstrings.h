@@ -120,13 +120,13 @@ constexpr char kState[] =
 
 constexpr char kWalk[] =
     "walk(root, shard=None, errors='raise') -> iterator of Catalogue: the catalogues\n"
-    "of the tree under root in the order of folva --tree, by the program's own\n"
-    "walk (every directory holding a regular file INDEX, paths in bytewise order,\n"
-    "no symbolic link followed, no directory entered twice). shard=(k, n) keeps\n"
-    "the catalogues of folva --shard k/n. A directory that cannot be read, or an\n"
-    "INDEX that cannot, raises folva.FileError with the program's sentence\n"
-    "(errors='raise'), or is yielded as that FileError in its place\n"
-    "(errors='yield'), and the walk goes on past it.";
+    "under root (a path, or a list of them) in the order of folva --tree, by the\n"
+    "program's own walk (every directory holding a regular file INDEX, paths in\n"
+    "bytewise order, no symbolic link followed, no directory entered twice).\n"
+    "shard=(k, n) keeps the catalogues of folva --shard k/n. A directory that\n"
+    "cannot be read, or an INDEX that cannot, raises folva.FileError with the\n"
+    "program's sentence after the directory (errors='raise'), or is yielded as\n"
+    "that FileError in its place (errors='yield'); the walk goes on past it.";
 
 }  // namespace docstrings
 }  // namespace folva

@@ -8,7 +8,7 @@ into numpy arrays in memory, with the checks and messages of the folva program.
 """
 import enum
 import os
-from typing import Dict, Iterable, Iterator, Literal, Optional, Tuple, Union
+from typing import Dict, Iterable, Iterator, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -137,13 +137,13 @@ class Catalogue:
         one Entry.to_xarray() dataset per entry number (empty when none is read).
         The entries, errors and attrs are those of to_frame()."""
 
-def walk(root: _Path, shard: Optional[Tuple[int, int]] = None,
+def walk(root: Union[_Path, Sequence[_Path]], shard: Optional[Tuple[int, int]] = None,
          errors: Literal["raise", "yield"] = "raise") -> Iterator[Union[Catalogue, FileError]]:
     """walk(root, shard=None, errors='raise') -> iterator of Catalogue: the catalogues
-    of the tree under root in the order of folva --tree, by the program's own
-    walk (every directory holding a regular file INDEX, paths in bytewise order,
-    no symbolic link followed, no directory entered twice). shard=(k, n) keeps
-    the catalogues of folva --shard k/n. A directory that cannot be read, or an
-    INDEX that cannot, raises folva.FileError with the program's sentence
-    (errors='raise'), or is yielded as that FileError in its place
-    (errors='yield'), and the walk goes on past it."""
+    under root (a path, or a list of them) in the order of folva --tree, by the
+    program's own walk (every directory holding a regular file INDEX, paths in
+    bytewise order, no symbolic link followed, no directory entered twice).
+    shard=(k, n) keeps the catalogues of folva --shard k/n. A directory that
+    cannot be read, or an INDEX that cannot, raises folva.FileError with the
+    program's sentence after the directory (errors='raise'), or is yielded as
+    that FileError in its place (errors='yield'); the walk goes on past it."""

@@ -109,6 +109,7 @@ py::object scan_error(const folva::ScanFailure& failure) {
 // One catalogue as read, shared by its entries.
 struct CatalogueData {
   std::string directory;
+  std::string absolute;  // the directory from the root, as a pickle carries it
   folva::Catalogue catalogue;
 };
 
@@ -129,6 +130,10 @@ struct PyCatalogue {
 folva::Failure load_catalogue(const std::string& directory, bool inspect, PyCatalogue* out) {
   auto data = std::make_shared<CatalogueData>();
   data->directory = directory;
+  // Made absolute now, while the working directory is the one it was given
+  // against: another process, or this one after a chdir, finds it again.
+  data->absolute = path_bytes(py::module_::import("os").attr("path").attr("abspath")(
+      py::bytes(directory.empty() ? std::string(".") : directory)));
   out->data = data;
   py::gil_scoped_release released;
   folva::Failure read = folva::read_catalogue_in(directory, &data->catalogue);
@@ -178,10 +183,7 @@ Entry open_entry(const std::string& directory, long number) {
 
 // The directory as a pickle carries it: absolute, so that another process
 // with another working directory finds the same catalogue.
-py::object absolute_path(const CatalogueData& data) {
-  return py::module_::import("os").attr("path").attr("abspath")(
-      file_name_object(data.directory.empty() ? "." : data.directory));
-}
+py::object absolute_path(const CatalogueData& data) { return file_name_object(data.absolute); }
 
 // The entry as it is now: its data file inspected again, since it may
 // have changed since the catalogue was read.
@@ -314,6 +316,10 @@ std::vector<const Entry*> chosen_entries(const PyCatalogue& catalogue, const py:
   }
   std::set<long> seen;
   for (const py::handle item : entries) {
+    if (PyIndex_Check(item.ptr()) == 0) {
+      throw py::type_error("folva: entries must be entry numbers, not " +
+                           std::string(py::str(py::type::of(item).attr("__name__"))));
+    }
     const auto number = py::cast<long>(item);
     if (number < 1 || static_cast<std::size_t>(number) > catalogue.entries.size()) {
       no_entry(number, catalogue.entries.size());
@@ -527,15 +533,20 @@ struct Walk {
   bool yield_errors = false;
 };
 
-// The failure of a directory that could not be read, as the program
-// reports it: the directory, the sentence and the system's reason.
-py::object directory_error(const folva::TreeStep& step) {
+// A failure met in a walk, as the program reports it there: after the
+// catalogue's directory, and with the system's reason where there is one.
+std::string placed_sentence(const std::string& directory, const folva::Failure& failure) {
   std::string text;
-  const std::string shown = folva::printable_name(step.path);
+  const std::string shown = folva::printable_name(directory);
   const folva::Messages gathered{nullptr, "", &text, shown.c_str()};
-  folva::print_failure(gathered, folva::make_failure(folva::FailureKind::kReadDirectory, step.path,
-                                                     step.error_code));
-  return make_error(text, step.path, step.error_code, true);
+  folva::print_failure(gathered, failure);
+  return text;
+}
+
+py::object directory_error(const folva::TreeStep& step) {
+  const folva::Failure failure =
+      folva::make_failure(folva::FailureKind::kReadDirectory, step.path, step.error_code);
+  return make_error(placed_sentence(step.path, failure), step.path, step.error_code, true);
 }
 
 py::object next_catalogue(Walk& walk) {
@@ -555,6 +566,7 @@ py::object next_catalogue(Walk& walk) {
       const folva::Failure read = load_catalogue(step.path, true, &catalogue);
       if (read.ok()) return py::cast(std::move(catalogue));
       error = catalogue_error(step.path, read);
+      error.attr("args") = py::make_tuple(sentence_of(placed_sentence(step.path, read)));
     }
     if (walk.yield_errors) return error;
     raise_error(error);
@@ -579,7 +591,15 @@ Walk begin_walk(const py::object& root, const py::object& shard, const std::stri
     walk.shard = static_cast<std::uint64_t>(k);
     walk.shards = static_cast<std::uint64_t>(n);
   }
-  walk.walk = folva::begin_tree_walk({path_bytes(root)});
+  // One root, or several in a list or tuple, as after --tree.
+  std::vector<std::string> roots;
+  if (py::isinstance<py::list>(root) || py::isinstance<py::tuple>(root)) {
+    for (const py::handle item : root)
+      roots.push_back(path_bytes(py::reinterpret_borrow<py::object>(item)));
+  } else {
+    roots.push_back(path_bytes(root));
+  }
+  walk.walk = folva::begin_tree_walk(roots);
   return walk;
 }
 
