@@ -116,7 +116,8 @@ constexpr char kCatalogueToXarray[] =
 
 constexpr char kState[] =
     "The state of an entry's data file, as folva --list words it; each member is\n"
-    "a str equal to its word: State.OK == 'ok', State.TOO_SHORT == 'too short'.";
+    "a str equal to its word, State.OK == 'ok', State.TOO_SHORT == 'too short',\n"
+    "and str() and repr() show the word as a str's do.";
 
 constexpr char kWalk[] =
     "walk(root, shard=None, errors='raise') -> iterator of Catalogue: the catalogues\n"

@@ -29,7 +29,8 @@ class FileError(Error, OSError):
 
 class State(str, enum.Enum):
     """The state of an entry's data file, as folva --list words it; each member is
-    a str equal to its word: State.OK == 'ok', State.TOO_SHORT == 'too short'."""
+    a str equal to its word, State.OK == 'ok', State.TOO_SHORT == 'too short',
+    and str() and repr() show the word as a str's do."""
 
     OK = "ok"
     MISSING = "missing"

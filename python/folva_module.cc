@@ -615,12 +615,14 @@ std::string entry_repr(const Entry& entry) {
 }
 
 // The class body of folva.State: a str enumeration whose members are the
-// listing's words, so that they compare (and hash) equal to them.
+// listing's words, so that they compare, hash, print and show (repr) as
+// those words did before the enumeration, in code written for them.
 std::string state_class_source() {
   std::string source =
       "import enum\n"
       "class State(str, enum.Enum):\n"
       "    __hash__ = str.__hash__\n"
+      "    __repr__ = str.__repr__\n"
       "    def __str__(self):\n"
       "        return str.__str__(self)\n"
       "    def __format__(self, spec):\n"

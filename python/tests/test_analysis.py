@@ -182,6 +182,7 @@ def test_the_states_and_the_version(mixed):
     assert states == ["ok", "ok", "missing", "ok", "too short"]
     assert all(isinstance(s, folva.State) for s in states)
     assert [str(s) for s in states] == ["ok", "ok", "missing", "ok", "too short"]
+    assert repr(states) == repr(["ok", "ok", "missing", "ok", "too short"])
     assert f"{states[4]}" == "too short" and {"missing": 1}[states[2]] == 1
     assert folva.State("step 0") is folva.State.STEP_ZERO
     assert pickle.loads(pickle.dumps(folva.State.UNREADABLE)) is folva.State.UNREADABLE
