@@ -71,7 +71,7 @@ constexpr char kEntrySamples[] = "samples() -> uint16 array of the points' sampl
 
 constexpr char kEntrySigma[] =
     "sigma() -> float64 array of the counting errors, exact: the xye table's sigma\n"
-    "column, by the same rule (s/16, the square root of the intensity).";
+    "column, computed by the one function that writes it.";
 
 constexpr char kEntryToFrame[] =
     "to_frame() -> pandas.DataFrame with the columns abscissa, intensity and sigma,\n"

@@ -94,7 +94,7 @@ class Entry:
         """samples() -> uint16 array of the points' samples, as stored."""
     def sigma(self) -> npt.NDArray[np.float64]:
         """sigma() -> float64 array of the counting errors, exact: the xye table's sigma
-        column, by the same rule (s/16, the square root of the intensity)."""
+        column, computed by the one function that writes it."""
     def to_frame(self) -> pandas.DataFrame:
         """to_frame() -> pandas.DataFrame with the columns abscissa, intensity and sigma,
         and in its attrs the entry, name, start, end, step (exact decimals, as

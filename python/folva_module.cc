@@ -531,6 +531,9 @@ struct Walk {
   folva::TreeWalk walk;
   std::uint64_t shard = 0, shards = 0;  // shards 0: every catalogue
   bool yield_errors = false;
+  // A step is being taken with the interpreter free: another thread's
+  // next() on the same walk is refused, as a running generator's is.
+  bool busy = false;
 };
 
 // A failure met in a walk, as the program reports it there: after the
@@ -552,10 +555,13 @@ py::object directory_error(const folva::TreeStep& step) {
 py::object next_catalogue(Walk& walk) {
   for (;;) {
     folva::TreeStep step;
+    if (walk.busy) throw py::value_error("folva: the walk is already taking a step");
+    walk.busy = true;
     {
       py::gil_scoped_release released;
       step = folva::next_in_tree(&walk.walk);
     }
+    walk.busy = false;
     if (step.kind == folva::TreeStep::kEnd) throw py::stop_iteration();
     if (walk.shards != 0 && !folva::in_shard(step.relative, walk.shard, walk.shards)) continue;
     py::object error;
