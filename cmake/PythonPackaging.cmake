@@ -23,6 +23,8 @@ string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" folva_minor "${FOLVA_PYTHON_V
 math(EXPR folva_next_minor "${folva_minor} + 1")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${FOLVA_PYTHON_VERSION}~), python3 (<< ${folva_major}.${folva_next_minor}), python3-numpy${folva_numpy_abi}")
+# The frames and datasets need pandas and xarray, imported when asked for.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-xarray")
 # Each package's description: its own summary line, then the lines after
 # it. CPack would put the one project summary first in both, so at packaging
 # time the summary is the default one, which CPack leaves out.
@@ -33,7 +35,9 @@ string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
   "The module folva reads the catalogue file INDEX of a directory of\n"
   "measurement scans and hands each entry's scan to Python as numpy\n"
   "arrays (exact abscissas, intensities, samples and their counting\n"
-  "errors) or as a pandas DataFrame, in memory, with the checks and\n"
-  "messages of the folva program.")
+  "errors) or as pandas frames and xarray datasets of whole catalogues,\n"
+  "in memory, with the checks and messages of the folva program. It\n"
+  "walks trees of catalogues as the program does, and its catalogues and\n"
+  "entries pickle, for process pools and Dask.")
 file(APPEND "${CPACK_PROJECT_CONFIG_FILE}"
   "set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"\${CPACK_DEFAULT_PACKAGE_DESCRIPTION_SUMMARY}\")\n")

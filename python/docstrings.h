@@ -17,7 +17,8 @@ constexpr char kModule[] =
     "    x, y = cat.entry(3).read()\n";
 
 constexpr char kError[] =
-    "A failure of the folva module; str() of it is the folva program's own message.";
+    "A failure of the folva module; str() of it is the folva program's own sentence,\n"
+    "without the word 'Error: ' that begins it on a terminal.";
 
 constexpr char kFileError[] =
     "A failure whose cause is a file (INDEX or a data file): a folva.Error and an\n"
@@ -53,8 +54,11 @@ constexpr char kEntryPoints[] =
     "in thousandths (0 for a step of 0).";
 
 constexpr char kEntryState[] =
+    "The data file's state when the catalogue was read, a folva.State: equal to\n"
     "'ok', 'missing', 'too short', 'step 0', 'not a file name' or 'unreadable', as\n"
-    "folva --list says, when the catalogue was read.";
+    "folva --list says.";
+
+constexpr char kEntryCatalogue[] = "The directory of the entry's catalogue.";
 
 constexpr char kEntryRead[] =
     "read() -> (x, y): float64 arrays of the points' abscissas, x[k] =\n"
@@ -66,12 +70,19 @@ constexpr char kEntryRead[] =
 constexpr char kEntrySamples[] = "samples() -> uint16 array of the points' samples, as stored.";
 
 constexpr char kEntrySigma[] =
-    "sigma() -> float64 array of the counting errors s/16 (the square root of\n"
-    "the intensity), exact.";
+    "sigma() -> float64 array of the counting errors, exact: the xye table's sigma\n"
+    "column, computed by the one function that writes it.";
 
 constexpr char kEntryToFrame[] =
-    "to_frame() -> pandas.DataFrame with the columns abscissa, intensity and sigma.\n"
-    "Raises ImportError when pandas cannot be imported.";
+    "to_frame() -> pandas.DataFrame with the columns abscissa, intensity and sigma,\n"
+    "and in its attrs the entry, name, start, end, step (exact decimals, as\n"
+    "text), start_thousandths, end_thousandths, step_thousandths, points,\n"
+    "catalogue and folva_version. Raises ImportError when pandas cannot be imported.";
+
+constexpr char kEntryToXarray[] =
+    "to_xarray() -> xarray.Dataset of intensity and sigma over the coordinate\n"
+    "abscissa, with the attrs of to_frame(). Raises ImportError when xarray\n"
+    "cannot be imported.";
 
 constexpr char kCatalogue[] =
     "Catalogue(path='.'): the catalogue file INDEX in the directory path,\n"
@@ -86,6 +97,37 @@ constexpr char kCatalogueEntry[] =
 constexpr char kCatalogueIter[] = "The entries in order, from number 1.";
 
 constexpr char kCataloguePath[] = "The directory whose INDEX was read.";
+
+constexpr char kCatalogueToFrame[] =
+    "to_frame(entries=None, errors='raise') -> pandas.DataFrame in long form: the\n"
+    "columns entry (categorical, the entry numbers), abscissa, intensity and\n"
+    "sigma, of every entry or of the numbers in entries, in that order, read in\n"
+    "one pass into the frame's arrays. Its attrs hold each field of\n"
+    "Entry.to_frame()'s attrs as a list in the entries' order, and catalogue and\n"
+    "folva_version. errors='raise' raises the first entry's failure;\n"
+    "errors='skip' leaves failing entries out and lists them in\n"
+    "attrs['failed'] as (number, sentence).";
+
+constexpr char kCatalogueToXarray[] =
+    "to_xarray(entries=None, errors='raise') -> xarray.Dataset along entry and\n"
+    "abscissa when every entry read has the same abscissas, otherwise a dict of\n"
+    "one Entry.to_xarray() dataset per entry number (empty when none is read).\n"
+    "The entries, errors and attrs are those of to_frame().";
+
+constexpr char kState[] =
+    "The state of an entry's data file, as folva --list words it; each member is\n"
+    "a str equal to its word, State.OK == 'ok', State.TOO_SHORT == 'too short',\n"
+    "and str() and repr() show the word as a str's do.";
+
+constexpr char kWalk[] =
+    "walk(root, shard=None, errors='raise') -> iterator of Catalogue: the catalogues\n"
+    "under root (a path, or a list of them) in the order of folva --tree, by the\n"
+    "program's own walk (every directory holding a regular file INDEX, paths in\n"
+    "bytewise order, no symbolic link followed, no directory entered twice).\n"
+    "shard=(k, n) keeps the catalogues of folva --shard k/n. A directory that\n"
+    "cannot be read, or an INDEX that cannot, raises folva.FileError with the\n"
+    "program's sentence after the directory (errors='raise'), or is yielded as\n"
+    "that FileError in its place (errors='yield'); the walk goes on past it.";
 
 }  // namespace docstrings
 }  // namespace folva

@@ -7,6 +7,7 @@
 #include "convert/abscissa.h"
 #include "convert/line_format.h"
 #include "convert/samples.h"
+#include "convert/xy_format.h"
 #include "platform/platform.h"
 #include "util/text.h"
 

@@ -4,13 +4,18 @@
 # into a scratch root, where python3 imports it and runs the README's
 # session and the one in docs/python.md on a copy of the sample; and
 # `cmake --install` under /usr/local putting the module where python3
-# looks. FOLVA_PYTHON_BUILD_DIR names the build directory (build-python).
+# looks. The Dask test (a LocalCluster of two worker processes) runs when
+# python3-distributed can be installed, and is skipped with one line when
+# it cannot. FOLVA_PYTHON_BUILD_DIR names the build directory (build-python).
 . .ci/lib.sh || exit 1
 leg_begin python "some of $(packages_of python) cannot be installed"
 
 build=${FOLVA_PYTHON_BUILD_DIR:-build-python}
 leg_scratch
 python=/usr/bin/python3
+
+need python-dask >/dev/null 2>&1 ||
+  echo "$LEG: the Dask test is skipped, some of$(packages_of python-dask) cannot be installed"
 
 # The tests of the module alone: GoogleTest's are the native leg's.
 cmake -S . -B "$build" -DFOLVA_PYTHON=ON -DBUILD_TESTING=OFF >/dev/null

@@ -26,7 +26,9 @@ def check_entry(directory, entry):
     samples = entry.samples()
     assert samples.dtype == np.uint16
     np.testing.assert_array_equal(samples, s)
-    np.testing.assert_array_equal(entry.sigma(), s / 16)
+    # The counting error s/16, and 1 where the count written, s*s/256
+    # rounded, is 0 (samples below 12), so that it can weigh a fit.
+    np.testing.assert_array_equal(entry.sigma(), np.where(s < 12, 1.0, s / 16))
     xy = program_xy(directory, entry.number)
     if xy is not None:
         # The same points, the same abscissas as printed, and the intensity

@@ -35,7 +35,7 @@ def test_hostile_names(tmp_path):
     with pytest.raises(folva.FileError) as caught:
         missing.read()
     # The message shows the name as listed; filename is the path itself.
-    assert str(caught.value) == "Error: Could not open the file '\\x1bGONE'"
+    assert str(caught.value) == "Could not open the file '\\x1bGONE'"
     assert os.fsencode(caught.value.filename) == os.path.join(os.fsencode(tmp_path), b"\x1bGONE")
 
 
@@ -101,9 +101,15 @@ def test_the_stub_names_what_the_module_has():
             for node in tree.body if isinstance(node, ast.ClassDef)}
     module = {name: {attr for attr in vars(getattr(folva, name))
                      if not attr.startswith("_") or attr in ("__len__", "__iter__")}
-              for name in dir(folva) if isinstance(getattr(folva, name), type)}
+              for name in dir(folva)
+              if isinstance(getattr(folva, name), type) and not name.startswith("_")}
     for name in ("Error", "FileError"):  # their members are Exception's and OSError's
         stub[name] = module[name] = set()
+    # The enumeration's members are assignments in the stub.
+    stub["State"] = {item.targets[0].id: item.value.value for item in
+                     next(n for n in tree.body if getattr(n, "name", "") == "State").body
+                     if isinstance(item, ast.Assign)}
+    module["State"] = {m.name: m.value for m in folva.State}
     assert stub == module
     for name in stub:
         assert getattr(folva, name).__doc__, name
@@ -127,6 +133,9 @@ def test_the_stub_carries_the_module_docstrings():
     defined = set(classes) | {node.name for node in tree.body if isinstance(node, ast.FunctionDef)}
     assert defined == {name for name in dir(folva) if not name.startswith("_")}
     assert ast.get_docstring(tree) == inspect.cleandoc(folva.__doc__)
+    for node in tree.body:
+        if isinstance(node, ast.FunctionDef):
+            assert ast.get_docstring(node) == member_doc(getattr(folva, node.name), node.name)
     for name, node in classes.items():
         cls = getattr(folva, name)
         assert ast.get_docstring(node) == inspect.cleandoc(cls.__doc__), name

@@ -34,25 +34,25 @@ def make_failing(directory):
     ])
     path = lambda name: os.path.join(str(directory), name)
     return [
-        (1, "missing", folva.FileError, "Error: Could not open the file 'GONE'", errno.ENOENT,
+        (1, "missing", folva.FileError, "Could not open the file 'GONE'", errno.ENOENT,
          path("GONE")),
-        (2, "unreadable", folva.FileError, "Error: Could not open the file 'ADIR'", None,
+        (2, "unreadable", folva.FileError, "Could not open the file 'ADIR'", None,
          path("ADIR")),
-        (3, "unreadable", folva.FileError, "Error: Could not open the file 'FIFO'", None,
+        (3, "unreadable", folva.FileError, "Could not open the file 'FIFO'", None,
          path("FIFO")),
         (4, "too short", folva.FileError,
-         "Error: The file 'SHORT' holds 10 samples, fewer than the 100 needed", None,
+         "The file 'SHORT' holds 10 samples, fewer than the 100 needed", None,
          path("SHORT")),
         (5, "step 0", folva.Error,
-         "Error: The entry for the file 'ZERO' has a step of 0 and never ends", None, None),
+         "The entry for the file 'ZERO' has a step of 0 and never ends", None, None),
         (6, "not a file name", folva.Error,
-         "Error: The data name 'a/b' is not a file name in this directory", None, None),
+         "The data name 'a/b' is not a file name in this directory", None, None),
         # An empty data name is no file, not the catalogue's directory.
-        (7, "missing", folva.FileError, "Error: Could not open the file ''", errno.ENOENT, ""),
+        (7, "missing", folva.FileError, "Could not open the file ''", errno.ENOENT, ""),
         # The system's code from the same opening that decided the state.
-        (8, "unreadable", folva.FileError, "Error: Could not open the file 'LOOP'", errno.ELOOP,
+        (8, "unreadable", folva.FileError, "Could not open the file 'LOOP'", errno.ELOOP,
          path("LOOP")),
-        (9, "missing", folva.FileError, "Error: Could not open the file 'DANGLE'", errno.ENOENT,
+        (9, "missing", folva.FileError, "Could not open the file 'DANGLE'", errno.ENOENT,
          path("DANGLE")),
     ]
 
@@ -72,10 +72,12 @@ def test_failing_entries(tmp_path):
             assert isinstance(e, OSError) == (kind is folva.FileError)
             if kind is folva.FileError:
                 assert e.errno == code and e.filename == filename, (number, e.errno, e.filename)
-        # The same sentence as the program prints for that entry.
+            assert e.args == (message,)
+        # The same sentence as the program prints for that entry, after the
+        # word that begins it on a terminal.
         done = run_folva(tmp_path, str(number))
         assert done.returncode == 1
-        assert done.stderr.decode().splitlines() == [message]
+        assert done.stderr.decode().splitlines() == ["Error: " + message]
 
 
 def test_a_fifo_returns_at_once(tmp_path):
@@ -103,7 +105,7 @@ def test_a_file_cut_after_listing_is_refused_before_reading(tmp_path):
     assert entry.state == "ok"
     write_samples(tmp_path, b"CUT", range(99))
     with pytest.raises(folva.FileError,
-                       match=r"^Error: The file 'CUT' holds 99 samples, fewer than the 100 needed$"):
+                       match=r"^The file 'CUT' holds 99 samples, fewer than the 100 needed$"):
         entry.read()
     os.remove(os.path.join(tmp_path, "CUT"))
     with pytest.raises(OSError) as caught:
@@ -112,12 +114,12 @@ def test_a_file_cut_after_listing_is_refused_before_reading(tmp_path):
 
 
 @pytest.mark.parametrize("setup, message, code", [
-    (lambda d: None, "Error: Could not open the file 'INDEX'", errno.ENOENT),
-    (lambda d: os.mkdir(d / "INDEX"), "Error: Could not open the file 'INDEX'", None),
-    (lambda d: os.mkfifo(d / "INDEX"), "Error: Could not open the file 'INDEX'", None),
+    (lambda d: None, "Could not open the file 'INDEX'", errno.ENOENT),
+    (lambda d: os.mkdir(d / "INDEX"), "Could not open the file 'INDEX'", None),
+    (lambda d: os.mkfifo(d / "INDEX"), "Could not open the file 'INDEX'", None),
     (lambda d: write_index(d, [(b"A", 0, 10, 1)], count=5),
-     "Error: The file 'INDEX' ends before record 2", None),
-    (lambda d: (d / "INDEX").write_bytes(b"\x02"), "Error: The file 'INDEX' ends before record 0",
+     "The file 'INDEX' ends before record 2", None),
+    (lambda d: (d / "INDEX").write_bytes(b"\x02"), "The file 'INDEX' ends before record 0",
      None),
 ])
 def test_catalogues_that_cannot_be_read(tmp_path, setup, message, code):
@@ -139,7 +141,7 @@ def test_a_data_file_without_read_permission(tmp_path):
     with pytest.raises(folva.FileError) as caught:
         entry.read()
     assert caught.value.errno == errno.EACCES
-    assert str(caught.value) == "Error: Could not open the file 'LOCKED'"
+    assert str(caught.value) == "Could not open the file 'LOCKED'"
 
 
 def test_entry_numbers_outside_the_catalogue(tmp_path):
