@@ -8,10 +8,10 @@
 // command's in the same round, the median, minimum and maximum of the CPU
 // time it used (user and system, milliseconds), and the command.
 //
-// Usage: folva_bench_spawn [--remove FILE] ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND ARGS...]...
-// Runs in the working directory; every run must end with status 0. With
-// --remove, FILE is removed before every run, outside the timed part (so
-// that a conversion never replaces an older table).
+// Usage: folva_bench_spawn [--remove FILE]... ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND
+// ARGS...]... Runs in the working directory; every run must end with status 0. With
+// --remove, each FILE is removed before every run, outside the timed part
+// (so that a conversion never replaces an older table).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -78,15 +78,15 @@ Times time_run(char* const* argv, const char* input) {
 
 int main(int argc, char** argv) {
   const char* program = argv[0];
-  const char* remove = nullptr;
-  if (argc > 2 && std::strcmp(argv[1], "--remove") == 0) {
-    remove = argv[2];
+  std::vector<const char*> removes;
+  while (argc > 2 && std::strcmp(argv[1], "--remove") == 0) {
+    removes.push_back(argv[2]);
     argc -= 2;
     argv += 2;
   }
   if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
     std::fprintf(stderr,
-                 "usage: %s [--remove FILE] ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND "
+                 "usage: %s [--remove FILE]... ROUNDS INPUT -- COMMAND ARGS... [-- COMMAND "
                  "ARGS...]...\n",
                  program);
     return 2;
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t c = (static_cast<std::size_t>(r) + k) % n;
-      if (remove != nullptr) std::remove(remove);
+      for (const char* remove : removes) std::remove(remove);
       const Times t = time_run(commands[c].data(), input);
       if (t.wall < 0) {
         std::fprintf(stderr, "FAIL: '%s' did not end with status 0\n", commands[c][0]);

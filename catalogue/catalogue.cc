@@ -48,6 +48,64 @@ Failure read_records(std::FILE* file, unsigned first, std::size_t count, IndexRe
   return missing;
 }
 
+// The data name of a record, as decode_entry gives it.
+std::string data_name_of(const IndexRecord& record) {
+  std::size_t length = 0;
+  while (length < kNameSize && record.bytes[kNameOffset + length] != ' ' &&
+         record.bytes[kNameOffset + length] != '\0') {
+    ++length;
+  }
+  return std::string(reinterpret_cast<const char*>(record.bytes + kNameOffset), length);
+}
+
+// The sorted names once more than kScannedQuestions have been asked, or
+// nullptr while a pass over the records answers. A refused allocation
+// while sorting is thrown, and the next question sorts again.
+const CatalogueNames* sorted_names(const Catalogue& catalogue) {
+  CatalogueNames* names = catalogue.names.get();
+  if (names == nullptr) return nullptr;
+  const std::lock_guard<std::mutex> lock(names->mutex);
+  if (names->sorted) return names;
+  if (++names->asked <= kScannedQuestions) return nullptr;
+  names->data_names.clear();
+  names->data_keys.clear();
+  names->data_names.reserve(catalogue.records.size());
+  for (const IndexRecord& record : catalogue.records) {
+    names->data_names.push_back(data_name_of(record));
+  }
+  std::sort(names->data_names.begin(), names->data_names.end(), less_ignoring_case_then_exact);
+  names->data_keys.reserve(names->data_names.size());
+  for (const std::string& name : names->data_names) names->data_keys.push_back(file_name_key(name));
+  std::sort(names->data_keys.begin(), names->data_keys.end());
+  names->sorted = true;
+  return names;
+}
+
+// The distinct data names equal to `name` but for case, from the sorted
+// names or a pass over the records.
+std::vector<std::string> names_equal_ignoring_case(const Catalogue& catalogue,
+                                                   const CatalogueNames* sorted,
+                                                   const std::string& name) {
+  std::vector<std::string> same;
+  if (sorted != nullptr) {
+    const auto range = std::equal_range(sorted->data_names.begin(), sorted->data_names.end(), name,
+                                        less_ignoring_case);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it == range.first || *it != *(it - 1)) same.push_back(*it);
+    }
+    return same;
+  }
+  for (const IndexRecord& record : catalogue.records) {
+    std::string data = data_name_of(record);
+    if (data.size() == name.size() && !less_ignoring_case(data, name) &&
+        !less_ignoring_case(name, data) &&
+        std::find(same.begin(), same.end(), data) == same.end()) {
+      same.push_back(std::move(data));
+    }
+  }
+  return same;
+}
+
 }  // namespace
 
 Failure read_catalogue(Catalogue* catalogue) {
@@ -71,28 +129,14 @@ Failure read_catalogue_in(const std::string& directory, Catalogue* catalogue) {
   const unsigned count = record_count(header);
   catalogue->entries = static_cast<long>(count) - 1;
   catalogue->records.clear();
-  catalogue->data_names.clear();
   const std::size_t records = count > 0 ? count - 1 : 0;
-  if (!resize_values(&catalogue->records, records) ||
-      !reserve_values(&catalogue->data_names, records)) {
+  if (!resize_values(&catalogue->records, records)) {
     return make_failure(FailureKind::kNoMemoryToRead, kIndexFileName);
   }
   // All the entries in one read.
   read = read_records(file.file, 1, records, catalogue->records.data());
   if (!read.ok()) return read;
-  // Sorted once, so that checking a name against every entry's costs a
-  // search, not a pass over the catalogue, for each of many conversions.
-  for (const IndexRecord& record : catalogue->records) {
-    catalogue->data_names.push_back(decode_entry(record).name);
-  }
-  std::sort(catalogue->data_names.begin(), catalogue->data_names.end(),
-            less_ignoring_case_then_exact);
-  catalogue->data_keys.clear();
-  catalogue->data_keys.reserve(catalogue->data_names.size());
-  for (const std::string& name : catalogue->data_names) {
-    catalogue->data_keys.push_back(file_name_key(name));
-  }
-  std::sort(catalogue->data_keys.begin(), catalogue->data_keys.end());
+  catalogue->names = std::make_shared<CatalogueNames>();
   catalogue->files = std::make_shared<CatalogueFiles>();
   return Failure();
 }
@@ -111,43 +155,103 @@ void gather_catalogue_files(const Catalogue& catalogue, CatalogueFiles* files) {
   if (file_identity(join_path(directory, kIndexFileName).c_str(), true, &id)) {
     files->ids.push_back(id);
   }
-  for (std::size_t i = 0; i < catalogue.data_names.size(); ++i) {
-    const std::string& name = catalogue.data_names[i];
-    if (i > 0 && name == catalogue.data_names[i - 1]) continue;
+  for (const IndexRecord& record : catalogue.records) {
+    const std::string name = data_name_of(record);
     if (is_plain_file_name(name) && file_identity(join_path(directory, name).c_str(), true, &id)) {
       files->ids.push_back(id);
     }
   }
   std::sort(files->ids.begin(), files->ids.end());
+  files->ids.erase(std::unique(files->ids.begin(), files->ids.end()), files->ids.end());
+}
+
+// INDEX and the data names that are links, links followed; false where the
+// directory's listing cannot tell links apart.
+bool gather_linked_files(const Catalogue& catalogue, CatalogueFiles* files) {
+  const std::string& directory = catalogue.place.directory;
+  std::vector<std::string> links;
+  if (!list_possible_links(directory, &links)) return false;
+  FileId id;
+  if (file_identity(join_path(directory, kIndexFileName).c_str(), true, &id)) {
+    files->linked.push_back(id);
+  }
+  // The links are few: each record's name is looked for among them.
+  std::sort(links.begin(), links.end());
+  if (!links.empty()) {
+    for (const IndexRecord& record : catalogue.records) {
+      const std::string name = data_name_of(record);
+      if (std::binary_search(links.begin(), links.end(), name) &&
+          file_identity(join_path(directory, name).c_str(), true, &id)) {
+        files->linked.push_back(id);
+      }
+    }
+  }
+  std::sort(files->linked.begin(), files->linked.end());
+  return true;
+}
+
+// True when a data name equal to the last name of `path` but for case
+// leads to `id`: the output directory may be the catalogue's own under
+// another name. Only reached where names are separated by '/' alone.
+bool is_data_file_of_its_name(const Catalogue& catalogue, const std::string& path,
+                              const FileId& id) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  FileId data;
+  for (const std::string& same :
+       names_equal_ignoring_case(catalogue, sorted_names(catalogue), name)) {
+    if (file_identity(join_path(catalogue.place.directory, same).c_str(), true, &data) &&
+        data == id) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 bool is_catalogue_file_at(const Catalogue& catalogue, const std::string& path) {
-  FileId id;
-  if (catalogue.files == nullptr || !file_identity(path.c_str(), false, &id)) return false;
+  EntryFacts facts;
+  if (catalogue.files == nullptr || !entry_facts(path.c_str(), &facts)) return false;
+  // A link's own entry is never the file that a name leads to once links
+  // are followed, and a rename replaces the link, not what it leads to.
+  if (facts.is_link) return false;
   CatalogueFiles* files = catalogue.files.get();
   const std::lock_guard<std::mutex> lock(files->mutex);
+  if (facts.names == 1) {
+    if (!files->linked_gathered) {
+      files->linked.clear();
+      files->linked_listed = gather_linked_files(catalogue, files);
+      files->linked_gathered = true;
+    }
+    if (files->linked_listed) {
+      return std::binary_search(files->linked.begin(), files->linked.end(), facts.id) ||
+             is_data_file_of_its_name(catalogue, path, facts.id);
+    }
+  }
   if (!files->gathered) {
     files->ids.clear();
     gather_catalogue_files(catalogue, files);
     files->gathered = true;
   }
-  return std::binary_search(files->ids.begin(), files->ids.end(), id);
+  return std::binary_search(files->ids.begin(), files->ids.end(), facts.id);
 }
 
 bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
   const std::string key = file_name_key(name);
   if (key == file_name_key(kIndexFileName)) return true;
-  if (std::binary_search(catalogue.data_keys.begin(), catalogue.data_keys.end(), key)) return true;
+  const CatalogueNames* sorted = sorted_names(catalogue);
+  const bool listed =
+      sorted != nullptr
+          ? std::binary_search(sorted->data_keys.begin(), sorted->data_keys.end(), key)
+          : std::any_of(
+                catalogue.records.begin(), catalogue.records.end(),
+                [&](const IndexRecord& r) { return file_name_key(data_name_of(r)) == key; });
+  if (listed) return true;
   // The data names equal to `name` but for case: the same name where the
   // file system says so, or one file where the directory ignores case.
-  const auto same = std::equal_range(catalogue.data_names.begin(), catalogue.data_names.end(), name,
-                                     less_ignoring_case);
-  for (auto it = same.first; it != same.second; ++it) {
-    if (it != same.first && *it == *(it - 1)) continue;  // asked already
-    if (file_name_key(*it) == key || is_same_file(join_path(catalogue.place.directory, *it),
-                                                  join_path(catalogue.place.directory, name))) {
+  for (const std::string& same : names_equal_ignoring_case(catalogue, sorted, name)) {
+    if (file_name_key(same) == key || is_same_file(join_path(catalogue.place.directory, same),
+                                                   join_path(catalogue.place.directory, name))) {
       return true;
     }
   }

@@ -36,14 +36,36 @@ struct CataloguePlace {
   std::shared_ptr<const Catalogue> output_catalogue;
 };
 
-// The catalogue's own files as files: INDEX and every entry's data file,
-// links followed, gathered the first time a table would replace a file
-// (once, whichever thread asks first; under a mutex rather than
-// std::call_once, through which a refused allocation could not be thrown).
+// The catalogue's own files as files, links followed, gathered the first
+// time a table would replace a file (once, whichever thread asks first;
+// under a mutex rather than std::call_once, through which a refused
+// allocation could not be thrown). A file with one name can only be INDEX,
+// a data file of its own name, or one that a data name links to: for those
+// the catalogue's directory is listed once and only INDEX and the data
+// names that are links are looked at (`linked`). A file with more names
+// may be any of them: every entry's data file is looked at (`ids`).
 struct CatalogueFiles {
   std::mutex mutex;
   bool gathered = false;
   std::vector<FileId> ids;  // sorted
+  bool linked_gathered = false;
+  bool linked_listed = false;  // false where a listing cannot tell links apart
+  std::vector<FileId> linked;  // sorted
+};
+
+// The entries' data names sorted, for the questions whether a name is one
+// of them: the first kScannedQuestions are answered by a pass over the
+// records (a run that converts one entry asks one or two), and the names
+// are sorted once when more are asked, so that each then costs a search.
+inline constexpr unsigned kScannedQuestions = 16;
+struct CatalogueNames {
+  std::mutex mutex;
+  unsigned asked = 0;
+  bool sorted = false;
+  // The entries' data names, sorted ignoring the case of letters.
+  std::vector<std::string> data_names;
+  // The same names as the file system compares them (file_name_key), sorted.
+  std::vector<std::string> data_keys;
 };
 
 // The whole catalogue, read once: entry k is records[k - 1].
@@ -51,10 +73,7 @@ struct Catalogue {
   CataloguePlace place;
   long entries = 0;  // the record count minus 1 (-1 for a count of 0)
   std::vector<IndexRecord> records;
-  // The entries' data names, sorted ignoring the case of letters.
-  std::vector<std::string> data_names;
-  // The same names as the file system compares them (file_name_key), sorted.
-  std::vector<std::string> data_keys;
+  std::shared_ptr<CatalogueNames> names = std::make_shared<CatalogueNames>();
   std::shared_ptr<CatalogueFiles> files = std::make_shared<CatalogueFiles>();
 };
 

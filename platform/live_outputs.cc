@@ -36,6 +36,9 @@ bool is_suffix_char(char c, bool digit_only) {
 std::mutex g_candidates_mutex;
 std::unordered_map<std::string, std::vector<std::string>> g_candidates;
 
+// The tables begun so far in each directory that has not been listed.
+std::unordered_map<std::string, unsigned> g_probed_tables;
+
 // A name that temporary_name gives for some target.
 bool looks_like_temporary_name(const std::string& name) {
   return name.size() > 2 + kSuffixSize &&
@@ -145,6 +148,16 @@ std::string temporary_name(const std::string& target, unsigned attempt, const ch
                             (static_cast<unsigned long long>(counter++) << 8) ^ attempt;
   const std::size_t base = target.find_last_of(separators) + 1;  // 0 when there is no directory
   std::string name = target.substr(0, base) + "." + target.substr(base) + ".";
+  if (attempt < kProbedNames) {
+    // FNV-1a of the target's name, so that tables of one directory do not
+    // all share the same few names.
+    rest = 0xcbf29ce484222325ull;
+    for (std::size_t i = base; i < target.size(); ++i) {
+      rest = (rest ^ static_cast<unsigned char>(target[i])) * 0x100000001b3ull;
+    }
+    rest += attempt * 0x9E3779B97F4A7C15ull;
+    rest ^= rest >> 29;
+  }
   for (std::size_t i = 0; i < kSuffixSize; ++i) {
     const unsigned radix = i == 0 || i == kSuffixSize - 1 ? 10 : 36;
     name += kDigits[rest % radix];
@@ -163,6 +176,25 @@ bool is_temporary_name_of(const std::string& name, const std::string& target_bas
     if (!is_suffix_char(name[size + 2 + i], i == 0 || i == kSuffixSize - 1)) return false;
   }
   return true;
+}
+
+bool sweep_by_listing(const std::string& directory, bool (*is_small)(const std::string&)) {
+  {
+    const std::lock_guard<std::mutex> lock(g_candidates_mutex);
+    if (g_candidates.count(directory) != 0) return true;
+    const auto probed = g_probed_tables.find(directory);
+    if (probed != g_probed_tables.end()) {
+      if (probed->second >= kProbedTables) return true;
+      ++probed->second;
+      return false;
+    }
+  }
+  // Looked at outside the lock: a directory's size is one system call.
+  const bool small = is_small(directory);
+  const std::lock_guard<std::mutex> lock(g_candidates_mutex);
+  if (small) return true;
+  ++g_probed_tables[directory];
+  return false;
 }
 
 std::vector<std::string> stale_candidates(const std::string& directory,

@@ -112,13 +112,28 @@ void release_slot(OutputFile* file);
 
 // A name for the temporary file of `target` that shows what it is
 // (.NAME.txt.XXXXXX, beside the target: the directory is what comes up to
-// the last of `separators`), unique enough that an exclusive create rarely
-// has to try again. `process` is the process's id. The six characters are
-// digits and small letters, a digit first and last, so that a stale one
+// the last of `separators`). The six characters are digits and small
+// letters, a digit first and last, so that a stale one
 // (is_stale_temporary_name) is never mistaken for a file of the user's,
-// such as ".NAME.txt.backup".
+// such as ".NAME.txt.backup". The first kProbedNames attempts give names
+// that depend on the target and the attempt alone, so that a later run can
+// look for what a run that died left by those names, without listing the
+// directory; later attempts (as many runs writing one table at once) give
+// names unique enough that an exclusive create rarely has to try again,
+// `process` being the process's id.
+inline constexpr unsigned kProbedNames = 4;
 std::string temporary_name(const std::string& target, unsigned attempt, const char* separators,
                            unsigned long long process);
+
+// How a table's begin looks for stale temporary files in `directory`:
+// true when by the names of a listing (stale_candidates), false when by the
+// probed names alone. A directory is listed once per process, at its first
+// table when it is small (`is_small`: a listing costs about what the probes
+// do), otherwise at its (kProbedTables + 1)th table, once a listing costs
+// less than probing each table; a directory listed is not probed again.
+// Thread-safe.
+inline constexpr unsigned kProbedTables = 8;
+bool sweep_by_listing(const std::string& directory, bool (*is_small)(const std::string&));
 
 // True when `name`, a name in a directory, is one that temporary_name gives
 // for a target whose own name in that directory is `target_base`.

@@ -90,6 +90,22 @@ inline bool operator<(const FileId& a, const FileId& b) {
 // own); false when there is none.
 bool file_identity(const char* name, bool follow_links, FileId* id);
 
+// A directory entry as it stands, a link not followed: its identity, how
+// many names its file has (hard links), and whether it is a symbolic link.
+// False when there is none.
+struct EntryFacts {
+  FileId id;
+  std::uint64_t names = 0;
+  bool is_link = false;
+};
+bool entry_facts(const char* name, EntryFacts* facts);
+
+// The names in `directory` ("" for the working directory) that are
+// symbolic links, or whose type the listing does not say, into *names, in
+// one pass over the directory without a look at each file. False where a
+// listing cannot tell links apart (Windows): then any name may be one.
+bool list_possible_links(const std::string& directory, std::vector<std::string>* names);
+
 // True when the two names, plain or both in one directory (`dir/a` and
 // `dir/b`), lead to one existing file: a directory that ignores the case of
 // letters (FAT, even on Linux) gives names that differ only in case one

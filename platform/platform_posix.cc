@@ -193,9 +193,31 @@ void remove_if_stale(const std::string& path) {
   close(fd);
 }
 
+// Directories are separated by '/' alone.
+std::string temporary_name_for(const std::string& target, unsigned attempt) {
+  return temporary_name(target, attempt, "/", static_cast<unsigned long long>(getpid()));
+}
+
+// A directory whose listing takes about as long as probing a few names:
+// one of a few blocks (a directory's size grows with its entries on the
+// common file systems; one whose size says nothing is listed).
+constexpr off_t kSmallDirectory = 16 * 1024;
+
+bool is_small_directory(const std::string& directory) {
+  struct stat info;
+  return stat(directory.empty() ? "." : directory.c_str(), &info) != 0 ||
+         info.st_size <= kSmallDirectory;
+}
+
 void remove_stale_temporaries(const std::string& target) {
   const std::size_t base = target.rfind('/') + 1;  // 0 when there is no directory
   const std::string directory = target.substr(0, base);
+  if (!sweep_by_listing(directory, is_small_directory)) {
+    for (unsigned attempt = 0; attempt < kProbedNames; ++attempt) {
+      remove_if_stale(temporary_name_for(target, attempt));
+    }
+    return;
+  }
   for (const std::string& name : stale_candidates(directory, target.substr(base), list_directory)) {
     remove_if_stale(directory + name);
   }
@@ -224,11 +246,6 @@ bool close_keeping_error(int fd, int* error) {
   if (close(fd) == 0) return true;
   *error = errno;
   return false;
-}
-
-// Directories are separated by '/' alone.
-std::string temporary_name_for(const std::string& target, unsigned attempt) {
-  return temporary_name(target, attempt, "/", static_cast<unsigned long long>(getpid()));
 }
 
 constexpr unsigned kNameAttempts = 100;
@@ -416,6 +433,26 @@ bool file_identity(const char* name, bool follow_links, FileId* id) {
   if ((follow_links ? stat(name, &info) : lstat(name, &info)) != 0) return false;
   id->volume = static_cast<std::uint64_t>(info.st_dev);
   id->file = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+bool entry_facts(const char* name, EntryFacts* facts) {
+  struct stat info;
+  if (lstat(name, &info) != 0) return false;
+  facts->id.volume = static_cast<std::uint64_t>(info.st_dev);
+  facts->id.file = static_cast<std::uint64_t>(info.st_ino);
+  facts->names = static_cast<std::uint64_t>(info.st_nlink);
+  facts->is_link = S_ISLNK(info.st_mode);
+  return true;
+}
+
+bool list_possible_links(const std::string& directory, std::vector<std::string>* names) {
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return false;
+  while (const dirent* entry = readdir(listing)) {
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) names->emplace_back(entry->d_name);
+  }
+  closedir(listing);
   return true;
 }
 

@@ -277,6 +277,27 @@ bool file_identity(const char* name, bool follow_links, FileId* id) {
   return true;
 }
 
+bool entry_facts(const char* name, EntryFacts* facts) {
+  const HANDLE handle = CreateFileA(
+      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!ok) return false;
+  facts->id.volume = info.dwVolumeSerialNumber;
+  facts->id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  facts->names = info.nNumberOfLinks;
+  // A reparse point is not told apart: the catalogue's files are then
+  // compared with it as with any file.
+  facts->is_link = false;
+  return true;
+}
+
+// A listing here does not say which names are links.
+bool list_possible_links(const std::string&, std::vector<std::string>*) { return false; }
+
 // The directory ignores case and the dots and spaces at the end, which
 // file_name_key accounts for; two links to one file have one identity.
 bool is_same_file(const std::string& a, const std::string& b) {

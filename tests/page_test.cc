@@ -303,6 +303,22 @@ TEST(Page, TheLabelSaysWhereTheLargestLies) {
   }
 }
 
+// A thumbnail's caption gives the entry's number, name and range, so that
+// scans of different ranges are told apart in the overview; an entry
+// without a plot gets the same caption.
+TEST(Page, TheThumbnailCaptionShowsTheRange) {
+  folva::PageEntry entry = page_entry(3, "SI<640");
+  entry.start_thousandths = 20000;
+  entry.end_thousandths = 119950;
+  const Decimation plot = realistic_plot(1000, 3);
+  for (const Decimation* drawn : {&plot, static_cast<const Decimation*>(nullptr)}) {
+    const std::string thumb = folva::page_thumbnail(entry, drawn);
+    EXPECT_NE(thumb.find("<span class=\"caption\">3 SI&lt;640 20.000&#8211;119.950</span>"),
+              std::string::npos)
+        << thumb;
+  }
+}
+
 TEST(Page, AFailedWriteIsReported) {
   folva::PageWriter page;
   page.sink = {refuse, nullptr};

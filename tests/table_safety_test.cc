@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/live_outputs.h"
 #include "tests/harness.h"
 
 #ifdef _WIN32
@@ -229,6 +230,55 @@ TEST(TableSafety, ATableInAnOutputDirectoryThatIsACatalogueFileIsRefused) {
     EXPECT_EQ(read_file(dir.path / "out" / "A.txt"), before);
     EXPECT_EQ(list_dir(dir.path / "out"), std::vector<std::string>{"A.txt"});
   }
+}
+
+// An output directory that is the catalogue's own under another name (a
+// link to it): a table there of another entry's data name is that data
+// file, and is refused.
+TEST(TableSafety, ATableInTheCatalogueDirectoryUnderAnotherNameIsRefused) {
+  ScratchDir dir;
+  write_file(dir.path / "INDEX",
+             index_bytes({{"A", 10000, 10100, 20}, {"A.txt", 10000, 10100, 20}}));
+  write_file(dir.path / "A", sample_bytes(ramp(5)));
+  write_file(dir.path / "A.txt", sample_bytes(ramp(7)));
+  fs::create_directory_symlink(".", dir.path / "same");
+  const std::string before = read_file(dir.path / "A.txt");
+  const auto result = run_with_args(dir.path, {"-o", "same", "1"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("'A.txt' is listed in 'INDEX' and is not overwritten"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(read_file(dir.path / "A.txt"), before);
+}
+
+// In a directory of thousands of files, which a run does not list for a
+// single table, what a run killed while it wrote D.txt left under the
+// names it gives first still goes with the next run; one a live run holds
+// stays.
+TEST(TableSafety, TemporaryFilesOfDeadRunsGoInALargeDirectory) {
+  ScratchDir dir;
+  write_file(dir.path / "INDEX", index_bytes({{"D", 10000, 10100, 20}}));
+  write_file(dir.path / "D", sample_bytes(ramp(5)));
+  write_file(dir.path / "D.txt", kOldTable);
+  std::vector<std::string> expected = {"D", "D.txt", "INDEX"};
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "padding-file-" + std::to_string(i);
+    write_file(dir.path / name, "");
+    expected.push_back(name);
+  }
+  const std::string target = (dir.path / "D.txt").string();
+  const std::string held = fs::path(folva::temporary_name(target, 1, "/", 0)).filename().string();
+  expected.push_back(held);
+  for (unsigned attempt = 0; attempt < folva::kProbedNames; ++attempt) {
+    write_file(folva::temporary_name(target, attempt, "/", 0), " 10.00\t     0\n 10.0");
+  }
+  std::sort(expected.begin(), expected.end());
+  const Hold hold(dir.path / held);
+  ASSERT_TRUE(hold.ok());
+  const auto result = run_with_args(dir.path, {"1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read_file(dir.path / "D.txt"), kFiveLines);
+  EXPECT_EQ(list_dir(dir.path), expected);
 }
 
 // Names with control bytes: the command-line modes show every name in a

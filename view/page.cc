@@ -327,7 +327,11 @@ std::string page_thumbnail(const PageEntry& entry, const Decimation* plot) {
     text += entry.message.empty() ? "no lines" : escape_text(entry.state);
     text += "</span>";
   }
-  text += "<span class=\"caption\">" + entry_caption(entry) + "</span></a></li>\n";
+  // The range too (an en dash between), so that scans of different ranges
+  // are told apart.
+  text += "<span class=\"caption\">" + entry_caption(entry) + " " +
+          thousandths_text(entry.start_thousandths) + "&#8211;" +
+          thousandths_text(entry.end_thousandths) + "</span></a></li>\n";
   return text;
 }
 
