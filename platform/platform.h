@@ -114,6 +114,9 @@ struct OutputFile {
   int replaced_mode = -1;       // the permission bits of the file replaced; -1: none was there
   bool target_existed = false;  // anything of the target's name, when the file was begun
   int live_slot = -1;           // where the signal handler finds it
+  // Set before output_begin for a file that is read back as it is written
+  // (output_read_at): it is opened for reading too.
+  bool readable = false;
   // The system's error code of the last of output_begin, output_write,
   // output_set_size and output_commit that failed.
   int error_code = 0;
@@ -135,6 +138,14 @@ bool output_begin(const char* target, OutputFile* file);
 
 // Writes the whole buffer at the end of what was written; false on failure.
 bool output_write(OutputFile* file, const char* data, std::size_t size);
+
+// Writes the whole buffer at `offset`, whatever was written before, for a
+// file written out of order (the NeXus file); false on failure.
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size);
+
+// Reads `size` bytes at `offset` of a file begun `readable`, the bytes
+// past its end as zeros; false on failure.
+bool output_read_at(OutputFile* file, std::uint64_t offset, char* data, std::size_t size);
 
 // Reserves `size` bytes for the file where the file system does so cheaply
 // (without writing zeros); returns false, harmlessly, where it does not.

@@ -78,6 +78,11 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kTreeCount, "%lu catalogues, %lu converted, %lu failed"},
     {Sentence::kTreePages, "%lu catalogues, %lu pages written, %lu failed"},
     {Sentence::kListedDirectory, "%s:"},
+    // --nexus.
+    {Sentence::kNexusEntries, "%s: %zu entries"},
+    {Sentence::kTreeNexus, "%lu catalogues, %lu NeXus files written, %lu failed"},
+    {Sentence::kNoNexusBuild, "this build has no NeXus output (built without HDF5)"},
+    {Sentence::kNexusNoLibrary, "Error: The HDF5 library '%s' could not be loaded: %s"},
 };
 
 constexpr std::size_t kSentenceCount = sizeof kSentences / sizeof kSentences[0];
@@ -90,7 +95,7 @@ constexpr bool rows_in_order() {
   return true;
 }
 static_assert(rows_in_order(), "kSentences lists the sentences in the order of Sentence");
-static_assert(static_cast<std::size_t>(Sentence::kListedDirectory) + 1 == kSentenceCount,
+static_assert(static_cast<std::size_t>(Sentence::kNexusNoLibrary) + 1 == kSentenceCount,
               "every Sentence has its row");
 
 bool is_flag_or_width(char c) {

@@ -82,6 +82,11 @@ enum class Sentence {
   kTreeCount,
   kTreePages,
   kListedDirectory,
+  // --nexus.
+  kNexusEntries,
+  kTreeNexus,
+  kNoNexusBuild,
+  kNexusNoLibrary,
 };
 
 // The sentence's pattern, as the table holds it.
