@@ -82,7 +82,7 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kNexusEntries, "%s: %zu entries"},
     {Sentence::kTreeNexus, "%lu catalogues, %lu NeXus files written, %lu failed"},
     {Sentence::kNoNexusBuild, "this build has no NeXus output (built without HDF5)"},
-    {Sentence::kNexusNoLibrary, "Error: The HDF5 library '%s' could not be loaded: %s"},
+    {Sentence::kNexusNoLibrary, "Error: The HDF5 library '%s' could not be loaded (%s)"},
 };
 
 constexpr std::size_t kSentenceCount = sizeof kSentences / sizeof kSentences[0];
