@@ -51,11 +51,13 @@ namespace {
   X(H5Pget_driver_info)         \
   X(H5Pget_mdc_config)          \
   X(H5Pset_alloc_time)          \
+  X(H5Pset_buffer)              \
   X(H5Pset_driver)              \
   X(H5Pset_fill_time)           \
   X(H5Pset_layout)              \
   X(H5Pset_link_creation_order) \
   X(H5Pset_mdc_config)          \
+  X(H5set_free_list_limits)     \
   X(H5Sclose)                   \
   X(H5Screate)                  \
   X(H5Screate_simple)           \
@@ -66,6 +68,7 @@ namespace {
   X(H5Tset_size)
 #define FOLVA_HDF5_IDS(X)        \
   X(H5P_CLS_DATASET_CREATE_ID_g) \
+  X(H5P_CLS_DATASET_XFER_ID_g)   \
   X(H5P_CLS_FILE_ACCESS_ID_g)    \
   X(H5P_CLS_FILE_CREATE_ID_g)    \
   X(H5T_C_S1_g)                  \
@@ -198,10 +201,11 @@ int driver_compare(const H5FD_t* a, const H5FD_t* b) {
 }
 
 herr_t driver_query(const H5FD_t*, unsigned long* flags) {
-  // Metadata gathered into blocks and written in runs; no driver
-  // information in the superblock, so that any HDF5 reader opens the file.
-  *flags = H5FD_FEAT_AGGREGATE_METADATA | H5FD_FEAT_ACCUMULATE_METADATA |
-           H5FD_FEAT_AGGREGATE_SMALLDATA | H5FD_FEAT_DEFAULT_VFD_COMPATIBLE;
+  // Metadata gathered into blocks; no driver information in the
+  // superblock, so that any HDF5 reader opens the file. No sieve buffer
+  // and no metadata accumulator: the points go straight to the file.
+  *flags = H5FD_FEAT_AGGREGATE_METADATA | H5FD_FEAT_AGGREGATE_SMALLDATA |
+           H5FD_FEAT_DEFAULT_VFD_COMPATIBLE;
   return 0;
 }
 
@@ -271,6 +275,9 @@ hid_t output_driver() {
     // Failures are this program's values, told in its own words, not
     // HDF5's error stack on standard error.
     lib.H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    // The blocks HDF5 keeps for reuse once freed, which would otherwise
+    // grow with the number of entries: a megabyte of each kind at most.
+    lib.H5set_free_list_limits(1 << 20, 1 << 18, 1 << 20, 1 << 18, 1 << 20, 1 << 18);
     return lib.H5FDregister(&kClass);
   }();
   return kDriver;
@@ -357,6 +364,22 @@ hid_t make_group(hid_t parent, const char* name, const char* nx_class) {
   return group;
 }
 
+// The transfer of a scalar: a string's conversion to its stored form gets a
+// buffer of a few kilobytes, not the megabyte that HDF5 takes (and clears)
+// by default on every write, which for a title an entry cost more than all
+// its points.
+hid_t small_transfer() {
+  static const hid_t kTransfer = [] {
+    const hid_t transfer = lib.H5Pcreate(lib.H5P_CLS_DATASET_XFER_ID_g);
+    if (transfer >= 0 && lib.H5Pset_buffer(transfer, 4096, nullptr, nullptr) < 0) {
+      lib.H5Pclose(transfer);
+      return hid_t{H5P_DEFAULT};
+    }
+    return transfer < 0 ? hid_t{H5P_DEFAULT} : transfer;
+  }();
+  return kTransfer;
+}
+
 // A scalar dataset, kept in its object header (compact): `file_type` as
 // stored, `memory_type` as *value is. Its dataset id is closed unless
 // `kept`, which then holds it.
@@ -368,7 +391,8 @@ bool put_scalar(hid_t parent, const char* name, hid_t file_type, hid_t memory_ty
   const hid_t dataset =
       lib.H5Dcreate2(parent, name, file_type, space.id, H5P_DEFAULT, layout.id, H5P_DEFAULT);
   if (dataset < 0) return false;
-  const bool ok = lib.H5Dwrite(dataset, memory_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, value) >= 0;
+  const bool ok =
+      lib.H5Dwrite(dataset, memory_type, H5S_ALL, H5S_ALL, small_transfer(), value) >= 0;
   if (ok && kept != nullptr) {
     *kept = dataset;
   } else {
@@ -595,8 +619,10 @@ EntryResult put_entry(hid_t file, const Catalogue& catalogue, int number, PieceB
 // H5F_ACC_TRUNC, whose macro calls the linked library's version check.
 constexpr unsigned kTruncate = 0x0002u;
 
-// The file's access: the driver on `output`, and a metadata cache kept
-// small, so that the memory stays flat however many entries there are.
+// The file's access: the driver on `output`, and a metadata cache of a
+// megabyte at most (an entry's objects are never visited again once
+// written), so that the memory stays flat however many entries there are;
+// it is faster than the default's 32 MB too.
 hid_t make_access(OutputFile* output) {
   const hid_t access = lib.H5Pcreate(lib.H5P_CLS_FILE_ACCESS_ID_g);
   if (access < 0) return access;
@@ -607,9 +633,9 @@ hid_t make_access(OutputFile* output) {
             lib.H5Pget_mdc_config(access, &cache) >= 0;
   if (ok) {
     cache.set_initial_size = 1;
-    cache.initial_size = std::size_t{1} << 20;
-    cache.min_size = std::size_t{1} << 20;
-    cache.max_size = std::size_t{4} << 20;
+    cache.initial_size = std::size_t{1} << 19;
+    cache.min_size = std::size_t{1} << 18;
+    cache.max_size = std::size_t{1} << 20;
     ok = lib.H5Pset_mdc_config(access, &cache) >= 0;
   }
   if (!ok) {
