@@ -315,6 +315,10 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
     }
     switch (option->setting) {
       case Setting::kMode:
+        if (option->mode->unbuilt != nullptr) {
+          *error = option->mode->unbuilt();
+          return false;
+        }
         if (said->mode == nullptr) {
           said->mode_given = arg;
           said->mode = option->mode;

@@ -5,6 +5,7 @@
 #ifndef FOLVA_APP_MODES_H_
 #define FOLVA_APP_MODES_H_
 
+#include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -19,6 +20,7 @@ enum class Mode {
   kAll,       // --all: convert every entry
   kList,      // --list [ENTRY...]: list the catalogue or the given entries
   kHtml,      // --html [ENTRY...]: the catalogue as a page
+  kNexus,     // --nexus [ENTRY...]: the catalogue as a NeXus file
   kHelp,      // --help: the usage text
   kVersion,   // --version: the program's name and version
 };
@@ -43,6 +45,10 @@ using ShowCatalogue = int (*)(const CommandLine& line, const Catalogue& catalogu
 // catalogues met, shown and failed.
 using TreeSummary = void (*)(unsigned long catalogues, unsigned long shown, unsigned long failed);
 
+// Why this build cannot run a mode (the usage error it gives), for a mode
+// built only with an optional library.
+using UnbuiltMode = std::string (*)();
+
 struct ModeRow {
   Mode mode;
   const char* long_name;   // the option that chooses it, with its dashes; nullptr: none
@@ -57,6 +63,7 @@ struct ModeRow {
   RunMode run;
   ShowCatalogue show;   // a catalogue of a tree, for a mode that does not convert
   TreeSummary summary;  // nullptr: no closing line
+  UnbuiltMode unbuilt;  // nullptr: this build has the mode
 };
 
 // Every mode, in the order --help shows them.

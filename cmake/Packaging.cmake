@@ -139,6 +139,27 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FOLVA_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# --nexus loads HDF5's library when it runs (view/CMakeLists.txt), where
+# dpkg-shlibdeps cannot see it: the package depends on the Debian package
+# that holds the library the program was built with, at its version or
+# later.
+if(FOLVA_HAVE_HDF5 AND NOT WIN32)
+  find_program(FOLVA_DPKG_QUERY dpkg-query)
+  if(FOLVA_DPKG_QUERY)
+    execute_process(COMMAND "${FOLVA_DPKG_QUERY}" -S "${FOLVA_HDF5_LIBRARY_FILE}"
+                    OUTPUT_VARIABLE hdf5_owner RESULT_VARIABLE hdf5_found ERROR_QUIET)
+    if(hdf5_found EQUAL 0 AND hdf5_owner MATCHES "^([^:,]+)(:[^:]+)?: ")
+      set(hdf5_package "${CMAKE_MATCH_1}")
+      execute_process(COMMAND "${FOLVA_DPKG_QUERY}" -W "-f=\${Version}" "${hdf5_package}"
+                      OUTPUT_VARIABLE hdf5_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+      set(CPACK_DEBIAN_PACKAGE_DEPENDS "${hdf5_package} (>= ${hdf5_version})")
+    endif()
+  endif()
+  if(NOT CPACK_DEBIAN_PACKAGE_DEPENDS)
+    message(NOTICE "${FOLVA_HDF5_LIBRARY_FILE} is in no Debian package: "
+                   "the .deb does not name what --nexus loads")
+  endif()
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # The source package: the tree without git's data, build trees and editor

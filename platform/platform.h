@@ -134,6 +134,9 @@ struct OutputFile {
   int replaced_mode = -1;       // the permission bits of the file replaced; -1: none was there
   bool target_existed = false;  // anything of the target's name, when the file was begun
   int live_slot = -1;           // where the signal handler finds it
+  // Set before output_begin for a file that is read back as it is written
+  // (output_read_at): it is opened for reading too.
+  bool readable = false;
   // The system's error code of the last of output_begin, output_write,
   // output_set_size and output_commit that failed.
   int error_code = 0;
@@ -155,6 +158,14 @@ bool output_begin(const char* target, OutputFile* file);
 
 // Writes the whole buffer at the end of what was written; false on failure.
 bool output_write(OutputFile* file, const char* data, std::size_t size);
+
+// Writes the whole buffer at `offset`, whatever was written before, for a
+// file written out of order (the NeXus file); false on failure.
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size);
+
+// Reads `size` bytes at `offset` of a file begun `readable`, the bytes
+// past its end as zeros; false on failure.
+bool output_read_at(OutputFile* file, std::uint64_t offset, char* data, std::size_t size);
 
 // Reserves `size` bytes for the file where the file system does so cheaply
 // (without writing zeros); returns false, harmlessly, where it does not.
@@ -246,6 +257,14 @@ bool is_regular_file(const std::string& path);
 // the byte was read or the device reached end of file; otherwise false with
 // the system's error code in *error_code.
 bool wait_for_console_enter(int* error_code);
+
+// Loads the shared library `soname` (a library that only some runs need,
+// so that the others do not load it at their start). Returns its handle,
+// or nullptr with what the loader said in *reason.
+void* load_library(const char* soname, std::string* reason);
+
+// The address of `name` in a library of load_library, or nullptr.
+void* library_symbol(void* library, const char* name);
 
 }  // namespace folva
 

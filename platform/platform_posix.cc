@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -257,12 +258,12 @@ constexpr mode_t kDefaultMode = 0666;  // less the umask
 // needs no privilege (AT_EMPTY_PATH does).
 constexpr char kProcFdDir[] = "/proc/self/fd/";
 
-int open_unnamed(const std::string& target) {
+int open_unnamed(const std::string& target, int access_mode) {
   static const bool proc_fds = access(kProcFdDir, X_OK) == 0;
   if (!proc_fds) return -1;
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kDefaultMode);
+  const int fd = open(directory.c_str(), O_TMPFILE | access_mode | O_CLOEXEC, kDefaultMode);
   // Locked before it has a name, so that no other run ever sees it unlocked.
   if (fd >= 0) lock_temporary(fd);
   return fd;
@@ -273,11 +274,11 @@ bool link_unnamed(int fd, const std::string& name) {
   return linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 #else
-int open_unnamed(const std::string&) { return -1; }
+int open_unnamed(const std::string&, int) { return -1; }
 bool link_unnamed(int, const std::string&) { return false; }
 #endif
 
-int open_named(const std::string& target, int slot, std::string* name) {
+int open_named(const std::string& target, int access_mode, int slot, std::string* name) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     *name = temporary_name_for(target, attempt);
     if (!begin_naming()) {
@@ -285,7 +286,7 @@ int open_named(const std::string& target, int slot, std::string* name) {
       break;
     }
     set_live_named(slot, *name);
-    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kDefaultMode);
+    const int fd = open(name->c_str(), access_mode | O_CREAT | O_EXCL | O_CLOEXEC, kDefaultMode);
     const int error = errno;
     if (fd < 0) clear_live(slot);
     end_naming();
@@ -310,12 +311,12 @@ int open_named(const std::string& target, int slot, std::string* name) {
 // The directory refuses new files: the target itself is written, but only
 // when it is a regular file with no other name (a hard link would carry
 // the table to another file).
-int open_in_place(const char* target, int slot) {
+int open_in_place(const char* target, int access_mode, int slot) {
   if (!begin_naming()) {
     errno = EINTR;  // an interruption has begun
     return -1;
   }
-  int fd = open_regular(target, O_WRONLY | O_NOFOLLOW);
+  int fd = open_regular(target, access_mode | O_NOFOLLOW);
   int error = errno;
   struct stat info;
   if (fd >= 0) {
@@ -508,11 +509,12 @@ bool output_begin(const char* target, OutputFile* file) {
   }
   remove_stale_temporaries(file->target);
   file->live_slot = claim_slot();
-  int fd = open_unnamed(file->target);
-  if (fd < 0) fd = open_named(file->target, file->live_slot, &file->temporary);
+  const int access_mode = file->readable ? O_RDWR : O_WRONLY;
+  int fd = open_unnamed(file->target, access_mode);
+  if (fd < 0) fd = open_named(file->target, access_mode, file->live_slot, &file->temporary);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && exists &&
       S_ISREG(info.st_mode)) {
-    fd = open_in_place(target, file->live_slot);
+    fd = open_in_place(target, access_mode, file->live_slot);
     file->in_place = fd >= 0;
   }
   if (fd < 0) {
@@ -528,6 +530,43 @@ bool output_write(OutputFile* file, const char* data, std::size_t size) {
   return counted_write(
       file, [&] { return write_all(fd_of(file), data, size, &file->error_code); }, EINTR,
       &file->error_code);
+}
+
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size) {
+  return counted_write(
+      file,
+      [&] {
+        while (size > 0) {
+          const ssize_t wrote = pwrite(fd_of(file), data, size, static_cast<off_t>(offset));
+          if (wrote < 0 && errno == EINTR) continue;
+          if (wrote <= 0) {
+            file->error_code = wrote < 0 ? errno : kNothingWritten;
+            return false;
+          }
+          data += wrote;
+          size -= static_cast<std::size_t>(wrote);
+          offset += static_cast<std::uint64_t>(wrote);
+        }
+        return true;
+      },
+      EINTR, &file->error_code);
+}
+
+bool output_read_at(OutputFile* file, std::uint64_t offset, char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = pread(fd_of(file), data, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      file->error_code = errno;
+      return false;
+    }
+    if (got == 0) break;  // the end of the file: the rest reads as zeros
+    data += got;
+    size -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  std::memset(data, 0, size);
+  return true;
 }
 
 bool output_reserve(OutputFile* file, std::uint64_t size) {
@@ -784,5 +823,16 @@ bool wait_for_console_enter(int* error_code) {
   }
   return true;
 }
+
+void* load_library(const char* soname, std::string* reason) {
+  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* said = dlerror();
+    *reason = said != nullptr ? said : "not found";
+  }
+  return handle;
+}
+
+void* library_symbol(void* library, const char* name) { return dlsym(library, name); }
 
 }  // namespace folva

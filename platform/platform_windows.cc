@@ -324,6 +324,7 @@ bool output_begin(const char* target, OutputFile* file) {
   }
   remove_stale_temporaries(file->target);
   file->live_slot = claim_slot();
+  const DWORD access = file->readable ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = temporary_name_for(file->target, attempt);
     if (!begin_naming()) {
@@ -334,8 +335,8 @@ bool output_begin(const char* target, OutputFile* file) {
     set_live_named(file->live_slot, name);
     // Without shared deletion: while this handle is open no other run can
     // delete the file, which tells it from one that a dead run left.
-    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileA(name.c_str(), access | DELETE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD error = GetLastError();
     if (handle != INVALID_HANDLE_VALUE) {
       set_live_handle(file->live_slot, reinterpret_cast<std::intptr_t>(handle));
@@ -367,7 +368,7 @@ bool output_begin(const char* target, OutputFile* file) {
     release_slot(file);
     return false;
   }
-  const HANDLE handle = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  const HANDLE handle = CreateFileA(target, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   if (handle == INVALID_HANDLE_VALUE || !is_regular_handle(handle) ||
@@ -409,6 +410,52 @@ bool output_write(OutputFile* file, const char* data, std::size_t size) {
         return true;
       },
       ERROR_OPERATION_ABORTED, &file->error_code);
+}
+
+bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size) {
+  return counted_write(
+      file,
+      [&] {
+        constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+        while (size > 0) {
+          const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
+          OVERLAPPED at{};
+          at.Offset = static_cast<DWORD>(offset);
+          at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+          DWORD wrote = 0;
+          if (!WriteFile(handle_of(file), data, chunk, &wrote, &at) || wrote == 0) {
+            file->error_code = wrote == 0 ? ERROR_DISK_FULL : static_cast<int>(GetLastError());
+            return false;
+          }
+          data += wrote;
+          size -= wrote;
+          offset += wrote;
+        }
+        return true;
+      },
+      ERROR_OPERATION_ABORTED, &file->error_code);
+}
+
+bool output_read_at(OutputFile* file, std::uint64_t offset, char* data, std::size_t size) {
+  constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle_of(file), data, chunk, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      file->error_code = static_cast<int>(GetLastError());
+      return false;
+    }
+    if (got == 0) break;  // the end of the file: the rest reads as zeros
+    data += got;
+    size -= got;
+    offset += got;
+  }
+  std::memset(data, 0, size);
+  return true;
 }
 
 bool output_reserve(OutputFile*, std::uint64_t) { return false; }
@@ -610,6 +657,16 @@ bool wait_for_console_enter(int* error_code) {
     return false;
   }
   return true;
+}
+
+void* load_library(const char* soname, std::string* reason) {
+  HMODULE module = LoadLibraryA(soname);
+  if (module == nullptr) *reason = error_reason(static_cast<int>(GetLastError()));
+  return reinterpret_cast<void*>(module);
+}
+
+void* library_symbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
 }  // namespace folva

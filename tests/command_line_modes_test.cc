@@ -341,6 +341,31 @@ TEST(CommandLineRun, HelpAndVersion) {
   EXPECT_TRUE(list_dir(dir.path).empty());
 }
 
+// --nexus and its line in --help, which says when this build has no
+// NeXus output; then --nexus is a usage error before anything is read,
+// with -C, entries or --tree.
+TEST(CommandLineRun, NexusWhereTheBuildHasIt) {
+  ScratchDir dir;
+  const RunResult help = run_with_args(dir.path, {"--help"});
+#ifdef FOLVA_HAVE_HDF5
+  EXPECT_NE(help.out.find("      --nexus            write the catalogue as the NeXus (HDF5) file"),
+            std::string::npos)
+      << help.out;
+#else
+  EXPECT_NE(help.out.find("INDEX.nxs (not in this build: no HDF5)"), std::string::npos) << help.out;
+  const std::vector<std::vector<std::string> > lines_given = {
+      {"--nexus"}, {"--nexus", "1-3"}, {"-C", "missing", "--nexus"}, {"--nexus", "--tree", "."}};
+  for (const std::vector<std::string>& args : lines_given) {
+    SCOPED_TRACE(args.back());
+    const RunResult result = run_with_args(dir.path, args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    expect_stderr(result, usage_error("this build has no NeXus output (built without HDF5)"));
+  }
+#endif
+  EXPECT_TRUE(list_dir(dir.path).empty());
+}
+
 #ifdef __linux__
 // Results that cannot be written (standard output on a full device) fail
 // the run, with a message on standard error; the tables it wrote stay.

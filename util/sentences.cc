@@ -94,6 +94,11 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kWrittenInRun, "Error: %s was written for %s in this run, not written for %s"},
     {Sentence::kWrittenForEntry,
      "Error: %s was written for entry %s in this run, not written for entry %s (see --name)"},
+    // --nexus.
+    {Sentence::kNexusEntries, "%s: %zu entries"},
+    {Sentence::kTreeNexus, "%lu catalogues, %lu NeXus files written, %lu failed"},
+    {Sentence::kNoNexusBuild, "this build has no NeXus output (built without HDF5)"},
+    {Sentence::kNexusNoLibrary, "Error: The HDF5 library '%s' could not be loaded (%s)"},
 };
 
 constexpr std::size_t kSentenceCount = sizeof kSentences / sizeof kSentences[0];
@@ -106,7 +111,7 @@ constexpr bool rows_in_order() {
   return true;
 }
 static_assert(rows_in_order(), "kSentences lists the sentences in the order of Sentence");
-static_assert(static_cast<std::size_t>(Sentence::kWrittenForEntry) + 1 == kSentenceCount,
+static_assert(static_cast<std::size_t>(Sentence::kNexusNoLibrary) + 1 == kSentenceCount,
               "every Sentence has its row");
 
 bool is_flag_or_width(char c) {

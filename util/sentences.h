@@ -91,6 +91,11 @@ enum class Sentence {
   // A run's refusals of an output that an earlier one of the run wrote.
   kWrittenInRun,
   kWrittenForEntry,
+  // --nexus.
+  kNexusEntries,
+  kTreeNexus,
+  kNoNexusBuild,
+  kNexusNoLibrary,
 };
 
 // The sentence's pattern, as the table holds it.

@@ -8,7 +8,9 @@ leg_begin windows "MinGW-w64 and Wine cannot be installed"
 # The cross build comes first: a compile error fails the leg whatever Wine
 # does on this machine. The tests are required, so that a cross build that
 # lost GoogleTest fails here instead of passing with no test run.
-cmake -S . -B build-win --toolchain cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=ON
+# The Windows build goes without HDF5: --nexus there is the usage error
+# that says so.
+cmake -S . -B build-win --toolchain cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=ON -DFOLVA_NEXUS=OFF
 cmake --build build-win -j "$(nproc)"
 
 # A Wine prefix of this run's own, set up once: wineserver -p keeps the

@@ -43,6 +43,12 @@ dpkg-deb -I "$deb"
 # dynamically (a build that carries its own copy depends on libc6 alone).
 depends=$(dpkg-deb -f "$deb" Depends)
 tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -Fxq libc6 || fail "Depends lacks libc6: '$depends'"
+# --nexus loads HDF5's library, which the package names (dpkg-shlibdeps
+# cannot see it), and the unpacked program writes the sample's file.
+if grep -q '^FOLVA_HDF5_SONAME:INTERNAL=' "$build/CMakeCache.txt"; then
+  tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -q '^libhdf5-' ||
+    fail "Depends lacks the HDF5 library that --nexus loads: '$depends'"
+fi
 for field in Maintainer Section Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
 done
@@ -108,6 +114,14 @@ table=$scratch/work/SI640.txt
 [ "$(head -n 1 "$table")" = $' 20.00\t    74\r' ] || fail "SI640.txt begins '$(head -n 1 "$table" | od -c | head -2)'"
 tail -n 1 "$table" | grep -q $'^119\\.95\t *[0-9]*\r$' || fail "SI640.txt does not end at 119.95"
 echo "the installed folva converted SI640 into 2000 lines"
+if grep -q '^FOLVA_HDF5_SONAME:INTERNAL=' "$build/CMakeCache.txt"; then
+  status=0
+  (cd "$scratch/work" && timeout 60 "$root/usr/bin/folva" --nexus 1-6 >nexus.txt) || status=$?
+  [ "$status" -eq 0 ] || fail "the installed folva --nexus ended with status $status"
+  [ "$(cat "$scratch/work/nexus.txt")" = "INDEX.nxs: 6 entries" ] ||
+    fail "the installed folva --nexus said '$(cat "$scratch/work/nexus.txt")'"
+  echo "the installed folva wrote INDEX.nxs with its HDF5 library"
+fi
 
 # cmake --install --strip honours the prefix and DESTDIR.
 cmake --install "$build" --strip --prefix "$scratch/prefix" >/dev/null
@@ -138,7 +152,7 @@ if ! need package-windows; then
   exit 0
 fi
 win=$build-win
-cmake -S . -B "$win" --toolchain cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$win" --toolchain cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=OFF -DFOLVA_NEXUS=OFF >/dev/null
 cmake --build "$win" -j "$(nproc)" >/dev/null
 (cd "$win" && cpack -G ZIP)
 zip=$win/folva-$version-win64.zip
