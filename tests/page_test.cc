@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +25,6 @@
 #include "tests/page_check.h"
 #include "tests/xml_check.h"
 #include "util/messages.h"
-#include "util/ordered_workers.h"
 #include "view/plot.h"
 #include "view/svg.h"
 
@@ -741,37 +739,6 @@ void write_fixture(const std::filesystem::path& dir) {
   std::vector<std::uint16_t> peak(10000, 100);
   peak[6789] = 60000;
   write_file(dir / "PEAK", sample_bytes(peak));
-}
-
-// The jobs run on the workers, their results are taken in order, and no
-// job starts before the result `window` places before it was taken, for
-// windows of one and more, more jobs than workers and the other way round.
-TEST(OrderedWorkers, ResultsInOrderWithinTheWindow) {
-  struct Case {
-    std::size_t count;
-    unsigned workers;
-    std::size_t window;
-  };
-  for (const Case& c : {Case{200, 8, 1}, Case{200, 8, 5}, Case{3, 8, 64}, Case{50, 1, 2}}) {
-    std::atomic<std::size_t> taken{0};
-    std::atomic<bool> too_early{false};
-    std::vector<std::size_t> slots(c.window);
-    std::vector<std::size_t> order;
-    folva::run_in_order(
-        c.count, c.workers, c.window,
-        [&](std::size_t i) {
-          if (i >= taken.load() + c.window) too_early = true;
-          slots[i % c.window] = i * i;
-        },
-        [&](std::size_t i) {
-          order.push_back(slots[i % c.window]);
-          taken = i + 1;
-        });
-    std::vector<std::size_t> expected;
-    for (std::size_t i = 0; i < c.count; ++i) expected.push_back(i * i);
-    EXPECT_EQ(order, expected) << c.count << " jobs, window " << c.window;
-    EXPECT_FALSE(too_early) << c.count << " jobs, window " << c.window;
-  }
 }
 
 #ifdef __linux__

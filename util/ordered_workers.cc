@@ -10,54 +10,86 @@
 
 namespace folva {
 
-void run_in_order(std::size_t count, unsigned workers, std::size_t window,
-                  const std::function<void(std::size_t)>& job,
-                  const std::function<void(std::size_t)>& done) {
-  std::mutex mutex;
-  std::condition_variable finished_one;  // a job returned
-  std::condition_variable room;          // a result was taken, or the jobs are over
+void run_in_order(const OrderedWork& work) {
+  // Held by the worker taking the next job, from its number to the end of
+  // take(), so that the jobs are taken one at a time and in order.
+  std::mutex taking;
+  std::mutex mutex;                      // guards what follows
+  std::condition_variable finished_one;  // a job returned, or the run stopped
+  std::condition_variable room;          // a result was told, or the run stopped
   std::vector<char> finished;
-  std::size_t next = 0;      // the next job to start
-  std::size_t reported = 0;  // the jobs whose done() has returned
+  std::size_t next = 0;          // the next job to take
+  std::size_t end = work.count;  // no job from here on is taken or told
+  std::size_t told = 0;          // the jobs whose done() has returned
 
-  auto work = [&] {
-    std::unique_lock<std::mutex> lock(mutex);
+  auto worker = [&] {
     for (;;) {
-      room.wait(lock, [&] { return next == count || next < reported + window; });
-      if (next == count) return;
-      const std::size_t i = next++;
-      lock.unlock();
-      job(i);
-      lock.lock();
+      std::unique_lock<std::mutex> take_lock(taking);
+      std::size_t i = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        // Only the worker holding `taking` waits here.
+        room.wait(lock, [&] { return next >= end || next < told + work.window; });
+        if (next >= end) return;
+        i = next++;
+      }
+      if (work.take && !work.take(i)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (i < end) end = i;
+        finished_one.notify_one();
+        return;
+      }
+      take_lock.unlock();
+      work.job(i);
+      std::lock_guard<std::mutex> lock(mutex);
       finished[i] = 1;
       finished_one.notify_one();
     }
   };
   std::vector<std::thread> threads;
-  if (window == 0 || !resize_values(&finished, count) ||
-      start_threads(workers, work, &threads) == 0) {
+  if (work.window == 0 || !resize_values(&finished, work.count) ||
+      start_threads(work.workers, worker, &threads) == 0) {
     // No thread to hand the jobs to: the calling thread does each in turn.
-    for (std::size_t i = 0; i < count; ++i) {
-      job(i);
-      done(i);
+    for (std::size_t i = 0; i < work.count; ++i) {
+      if (work.take && !work.take(i)) break;
+      work.job(i);
+      if (!work.done(i)) break;
     }
     return;
   }
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0;; ++i) {
     {
       std::unique_lock<std::mutex> lock(mutex);
-      finished_one.wait(lock, [&] { return finished[i] != 0; });
+      finished_one.wait(lock, [&] { return i >= end || finished[i] != 0; });
+      if (i >= end) break;
     }
-    done(i);
+    const bool more = work.done(i);
     {
       std::lock_guard<std::mutex> lock(mutex);
-      reported = i + 1;
+      told = i + 1;
+      if (!more && end > told) end = told;
     }
     room.notify_one();
   }
-  // Every job was taken: the workers still waiting for room see it and end.
+  // Every job up to the end was taken: the worker waiting for room sees it
+  // and ends, and the others, once they hold `taking`, do too.
   room.notify_all();
   join_threads(&threads);
+}
+
+void run_in_order(std::size_t count, unsigned workers, std::size_t window,
+                  const std::function<void(std::size_t)>& job,
+                  const std::function<void(std::size_t)>& done) {
+  OrderedWork work;
+  work.count = count;
+  work.workers = workers;
+  work.window = window;
+  work.job = job;
+  work.done = [&done](std::size_t i) {
+    done(i);
+    return true;
+  };
+  run_in_order(work);
 }
 
 }  // namespace folva
