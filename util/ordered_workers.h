@@ -3,6 +3,20 @@
 // the order they were named, each as soon as it and all before it are done;
 // a large scan's chunks are read in order, formatted several at once and
 // written in order.
+//
+// The batch's conversion of catalogue after catalogue (convert_catalogues)
+// keeps a scheduler of its own, as it needs what this engine is built
+// without: its jobs come one at a time from catalogues read on the calling
+// thread, so their count is not known ahead and its window is bounded in
+// catalogues as well as in jobs; a free worker takes the next job of the
+// catalogue that the fewest workers are on, not the next in order, so that
+// new files in one directory do not wait for each other; an entry that
+// converts in threads of its own, or writes a table an earlier one writes
+// too, is a barrier that the calling thread converts with nothing else
+// running; and the calling thread wakes on a timer for the status line.
+// Here that would be a job source, a picking hook, a barrier test and a
+// timed wait, and the per-job state behind them, which neither the page
+// nor the large scan needs.
 #ifndef FOLVA_UTIL_ORDERED_WORKERS_H_
 #define FOLVA_UTIL_ORDERED_WORKERS_H_
 
