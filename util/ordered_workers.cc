@@ -15,7 +15,7 @@ void run_in_order(const OrderedWork& work) {
   // take(), so that the jobs are taken one at a time and in order.
   std::mutex taking;
   std::mutex mutex;                      // guards what follows
-  std::condition_variable finished_one;  // a job returned, or the run stopped
+  std::condition_variable finished_one;  // the job to tell returned, or the run stopped
   std::condition_variable room;          // a result was told, or the run stopped
   std::vector<char> finished;
   std::size_t next = 0;          // the next job to take
@@ -43,7 +43,9 @@ void run_in_order(const OrderedWork& work) {
       work.job(i);
       std::lock_guard<std::mutex> lock(mutex);
       finished[i] = 1;
-      finished_one.notify_one();
+      // Only the job to be told next is waited for: waking the calling
+      // thread for a later one would cost a switch of threads for nothing.
+      if (i == told) finished_one.notify_one();
     }
   };
   std::vector<std::thread> threads;
@@ -57,16 +59,22 @@ void run_in_order(const OrderedWork& work) {
     }
     return;
   }
-  for (std::size_t i = 0;; ++i) {
+  // Every job finished in a row from the next one to tell is told in one
+  // turn, and the room it makes given in one notification, so that a run of
+  // results costs one hand-over, not one each.
+  for (std::size_t i = 0;;) {
+    std::size_t run_end = i;  // one past the run of finished jobs from i
     {
       std::unique_lock<std::mutex> lock(mutex);
       finished_one.wait(lock, [&] { return i >= end || finished[i] != 0; });
       if (i >= end) break;
+      while (run_end < end && finished[run_end] != 0) ++run_end;
     }
-    const bool more = work.done(i);
+    bool more = true;
+    while (more && i < run_end) more = work.done(i++);
     {
       std::lock_guard<std::mutex> lock(mutex);
-      told = i + 1;
+      told = i;
       if (!more && end > told) end = told;
     }
     room.notify_one();
