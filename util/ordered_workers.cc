@@ -11,8 +11,9 @@
 namespace folva {
 
 void run_in_order(const OrderedWork& work) {
-  // Held by the worker taking the next job, from its number to the end of
-  // take(), so that the jobs are taken one at a time and in order.
+  // With a take(), held by the worker taking the next job, from its number
+  // to the end of take(), so that the jobs are taken one at a time and in
+  // order. Without one, the workers do not queue on it for nothing.
   std::mutex taking;
   std::mutex mutex;                      // guards what follows
   std::condition_variable finished_one;  // the job to tell returned, or the run stopped
@@ -20,15 +21,15 @@ void run_in_order(const OrderedWork& work) {
   std::vector<char> finished;
   std::size_t next = 0;          // the next job to take
   std::size_t end = work.count;  // no job from here on is taken or told
-  std::size_t told = 0;          // the jobs whose done() has returned
+  std::size_t told = 0;          // the jobs told, counted after each turn of telling
 
   auto worker = [&] {
     for (;;) {
-      std::unique_lock<std::mutex> take_lock(taking);
+      std::unique_lock<std::mutex> take_lock(taking, std::defer_lock);
+      if (work.take) take_lock.lock();
       std::size_t i = 0;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        // Only the worker holding `taking` waits here.
         room.wait(lock, [&] { return next >= end || next < told + work.window; });
         if (next >= end) return;
         i = next++;
@@ -39,7 +40,7 @@ void run_in_order(const OrderedWork& work) {
         finished_one.notify_one();
         return;
       }
-      take_lock.unlock();
+      if (work.take) take_lock.unlock();
       work.job(i);
       std::lock_guard<std::mutex> lock(mutex);
       finished[i] = 1;
@@ -70,6 +71,7 @@ void run_in_order(const OrderedWork& work) {
       if (i >= end) break;
       while (run_end < end && finished[run_end] != 0) ++run_end;
     }
+    const std::size_t run_begin = i;
     bool more = true;
     while (more && i < run_end) more = work.done(i++);
     {
@@ -77,10 +79,15 @@ void run_in_order(const OrderedWork& work) {
       told = i;
       if (!more && end > told) end = told;
     }
-    room.notify_one();
+    // Room for as many jobs as were told, for as many workers.
+    if (i - run_begin > 1) {
+      room.notify_all();
+    } else {
+      room.notify_one();
+    }
   }
-  // Every job up to the end was taken: the worker waiting for room sees it
-  // and ends, and the others, once they hold `taking`, do too.
+  // Every job up to the end was taken: the workers waiting for room see it
+  // and end (with a take(), the others do once they hold `taking`).
   room.notify_all();
   join_threads(&threads);
 }
