@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "convert/abscissa.h"
 #include "util/memory.h"
+#include "util/ordered_workers.h"
 #include "util/threads.h"
 
 namespace folva {
@@ -41,174 +38,15 @@ double lines_in_halfway_binade(const IndexEntry& entry) {
   return high > low ? (high - low) / entry.step : 0;
 }
 
-// One chunk of lines with its buffers.
+// One chunk of lines with its buffers; chunk i of the scan is in buffer
+// i % buffers.
 struct Chunk {
-  std::uint64_t index = 0;  // position in the scan, in chunks
   std::size_t lines = 0;
   LinePosition first;  // its first line, with the classic's exact abscissa
   unsigned char* samples = nullptr;
   char* text = nullptr;
   std::size_t text_size = 0;
 };
-
-// What the reader, the workers and the writer share: everything under
-// `mutex` but the entry, the format, the header and the text file, which
-// are set before the threads start. A chunk goes from `free` to the
-// reader, to `ready`, to a worker, to `formatted`, to the writer and back
-// to `free`.
-struct Pipeline {
-  std::mutex mutex;
-  std::condition_variable chunk_ready;      // a chunk to format, or the end
-  std::condition_variable chunk_formatted;  // the next chunk to write may be there
-  std::condition_variable buffer_free;      // a chunk's buffers to fill
-  std::vector<Chunk*> ready;                // a ring: read, in order, waiting for a worker
-  std::size_t ready_first = 0;
-  std::size_t ready_count = 0;
-  // Formatted chunks waiting for the writer, chunk i at i % size: the
-  // chunks in flight are no more than the buffers and follow one another.
-  std::vector<Chunk*> formatted;
-  std::vector<Chunk*> free;
-  std::vector<Chunk*> writing;  // the writer's own, outside the lock: the chunks it writes next
-  bool reading_done = false;
-  std::uint64_t chunks = 0;      // in the whole scan
-  std::uint64_t written = 0;     // chunks written, in order
-  std::uint64_t table_size = 0;  // the bytes written, the header's included
-  bool failed = false;
-  std::uint64_t failed_chunk = 0;
-  Failure failure;
-  const IndexEntry* entry = nullptr;
-  TableFormat format = TableFormat::kClassic;
-  const std::string* header = nullptr;
-  OutputFile* text = nullptr;  // written by the writer alone
-};
-
-// Records a failure unless an earlier chunk already failed, and wakes every
-// thread to stop. Under the lock.
-void fail(Pipeline* p, std::uint64_t chunk, Failure failure) {
-  if (!p->failed || chunk < p->failed_chunk) {
-    p->failed = true;
-    p->failed_chunk = chunk;
-    p->failure = std::move(failure);
-  }
-  p->chunk_ready.notify_all();
-  p->chunk_formatted.notify_all();
-  p->buffer_free.notify_all();
-}
-
-// A worker: takes the next chunk read and formats it in its buffer, for
-// the writer.
-void work(Pipeline* p) {
-  std::unique_lock<std::mutex> lock(p->mutex);
-  for (;;) {
-    p->chunk_ready.wait(lock, [p] { return p->failed || p->reading_done || p->ready_count > 0; });
-    if (p->failed || p->ready_count == 0) return;
-    Chunk* chunk = p->ready[p->ready_first];
-    p->ready_first = (p->ready_first + 1) % p->ready.size();
-    --p->ready_count;
-    lock.unlock();
-
-    LinePosition at = chunk->first;
-    char* end =
-        format_table_lines(chunk->text, p->format, *p->entry, &at, chunk->samples, chunk->lines);
-    chunk->text_size = static_cast<std::size_t>(end - chunk->text);
-
-    lock.lock();
-    p->formatted[chunk->index % p->formatted.size()] = chunk;
-    if (chunk->index == p->written) p->chunk_formatted.notify_one();
-  }
-}
-
-// The writer, the text file's only one: the header, then the formatted
-// chunks' bytes in their order, with plain sequential writes, so that no
-// two threads ever wait on the file's lock in the kernel. Every chunk
-// formatted in a row from the next one is written before the lock is
-// taken again.
-void write_chunks(Pipeline* p) {
-  if (!p->header->empty() && !output_write(p->text, p->header->data(), p->header->size())) {
-    std::lock_guard<std::mutex> lock(p->mutex);
-    fail(p, 0, make_failure(FailureKind::kWrite, p->text->target, p->text->error_code));
-    return;
-  }
-  std::unique_lock<std::mutex> lock(p->mutex);
-  p->table_size = p->header->size();
-  std::vector<Chunk*>& run = p->writing;
-  const std::size_t slots = p->formatted.size();
-  while (p->written < p->chunks) {
-    Chunk** slot = &p->formatted[p->written % slots];
-    p->chunk_formatted.wait(lock, [p, slot] { return p->failed || *slot != nullptr; });
-    if (p->failed) return;
-    run.clear();
-    for (std::uint64_t i = p->written; i < p->chunks; ++i) {
-      Chunk** next = &p->formatted[i % slots];
-      if (*next == nullptr) break;
-      run.push_back(*next);
-      *next = nullptr;
-    }
-    lock.unlock();
-
-    std::size_t done = 0;
-    std::uint64_t size = 0;
-    for (; done < run.size(); ++done) {
-      if (!output_write(p->text, run[done]->text, run[done]->text_size)) break;
-      size += run[done]->text_size;
-    }
-
-    lock.lock();
-    p->table_size += size;
-    p->written += done;
-    for (Chunk* chunk : run) p->free.push_back(chunk);
-    if (done < run.size()) {
-      fail(p, run[done]->index,
-           make_failure(FailureKind::kWrite, p->text->target, p->text->error_code));
-      return;
-    }
-    p->buffer_free.notify_one();
-  }
-}
-
-// Stops the threads that started when the conversion cannot go on in them;
-// nothing was read yet.
-void abandon(Pipeline* p) {
-  std::lock_guard<std::mutex> lock(p->mutex);
-  p->failed = true;
-  p->chunk_ready.notify_all();
-  p->chunk_formatted.notify_all();
-  p->buffer_free.notify_all();
-}
-
-// The calling thread's part: reads every chunk's samples in order and works
-// out its first abscissa, stopping at the first failure anywhere.
-void read_chunks(Pipeline* p, const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
-                 std::size_t chunk_lines) {
-  LinePosition at = first_line_position(entry);
-  std::uint64_t remaining = lines;
-  for (std::uint64_t index = 0; remaining > 0; ++index) {
-    Chunk* chunk = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(p->mutex);
-      p->buffer_free.wait(lock, [p] { return p->failed || !p->free.empty(); });
-      if (p->failed) return;
-      chunk = p->free.back();
-      p->free.pop_back();
-    }
-    std::size_t count = 0;
-    Failure read = read_samples(data, entry.name, remaining, chunk_lines / kSamplesPerBlock,
-                                chunk->samples, &count);
-    if (!read.ok()) {
-      std::lock_guard<std::mutex> lock(p->mutex);
-      fail(p, index, std::move(read));
-      return;
-    }
-    chunk->index = index;
-    chunk->lines = count;
-    chunk->first = at;
-    skip_lines(p->format, entry, &at, count);
-    remaining -= count;
-    std::lock_guard<std::mutex> lock(p->mutex);
-    p->ready[(p->ready_first + p->ready_count++) % p->ready.size()] = chunk;
-    p->chunk_ready.notify_one();
-  }
-}
 
 }  // namespace
 
@@ -240,48 +78,69 @@ bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::
       allocate_array<unsigned char>(plan.buffers * samples_size);
   const std::unique_ptr<char[]> texts = allocate_array<char>(plan.buffers * text_size);
   std::vector<Chunk> chunks;
-  Pipeline p;
-  if (!samples || !texts || !resize_values(&chunks, plan.buffers) ||
-      !resize_values(&p.ready, plan.buffers) || !resize_values(&p.formatted, plan.buffers) ||
-      !reserve_values(&p.free, plan.buffers) || !reserve_values(&p.writing, plan.buffers)) {
-    return false;
-  }
-  p.entry = &entry;
-  p.format = layout.format;
-  p.header = &layout.header;
-  p.text = text;
-  p.chunks = (lines + plan.chunk_lines - 1) / plan.chunk_lines;
+  if (!samples || !texts || !resize_values(&chunks, plan.buffers)) return false;
   for (std::size_t i = 0; i < plan.buffers; ++i) {
     chunks[i].samples = samples.get() + i * samples_size;
     chunks[i].text = texts.get() + i * text_size;
-    p.free.push_back(&chunks[i]);
   }
-  const auto writing = [&p] { write_chunks(&p); };
-  const auto formatting = [&p] { work(&p); };
-  std::vector<std::thread> writer;
-  if (start_threads(1, writing, &writer) == 0) return false;
-  std::vector<std::thread> workers;
-  if (start_threads(plan.workers, formatting, &workers) == 0) {
-    abandon(&p);
-    join_threads(&writer);
-    return false;
-  }
-  // Only once the threads run, since reserving makes the file as long as
-  // the bound, which only this conversion cuts back. Harmless when it
-  // fails: the writes then allocate as they go.
+  // Reserving makes the file as long as the bound; it is cut to the
+  // table's size at the end. Harmless when it fails: the writes then
+  // allocate as they go.
   output_reserve(text, table_file_size_bound(layout, entry, lines));
-  read_chunks(&p, entry, lines, data, plan.chunk_lines);
-  {
-    std::lock_guard<std::mutex> lock(p.mutex);
-    p.reading_done = true;
-    p.chunk_ready.notify_all();
+  if (!layout.header.empty() && !output_write(text, layout.header.data(), layout.header.size())) {
+    *failure = make_failure(FailureKind::kWrite, text->target, text->error_code);
+    return true;
   }
-  join_threads(&workers);
-  join_threads(&writer);
 
-  if (p.failed) {
-    *failure = std::move(p.failure);
-  } else if (!output_set_size(text, p.table_size)) {
+  // The reading, on the worker that takes each chunk, in order.
+  LinePosition at = first_line_position(entry);
+  std::uint64_t remaining = lines;
+  Failure read_failure;
+  // The writing, on the calling thread, the text file's only writer: plain
+  // sequential writes, so that no two threads ever wait on the file's lock
+  // in the kernel.
+  std::uint64_t table_size = layout.header.size();
+  bool write_failed = false;
+
+  OrderedWork work;
+  work.count = static_cast<std::size_t>((lines + plan.chunk_lines - 1) / plan.chunk_lines);
+  work.workers = plan.workers;
+  work.window = plan.buffers;
+  work.take = [&](std::size_t i) {
+    Chunk& chunk = chunks[i % plan.buffers];
+    read_failure = read_samples(data, entry.name, remaining, plan.chunk_lines / kSamplesPerBlock,
+                                chunk.samples, &chunk.lines);
+    if (!read_failure.ok()) return false;
+    chunk.first = at;
+    skip_lines(layout.format, entry, &at, chunk.lines);
+    remaining -= chunk.lines;
+    return true;
+  };
+  work.job = [&](std::size_t i) {
+    Chunk& chunk = chunks[i % plan.buffers];
+    LinePosition first = chunk.first;
+    char* end =
+        format_table_lines(chunk.text, layout.format, entry, &first, chunk.samples, chunk.lines);
+    chunk.text_size = static_cast<std::size_t>(end - chunk.text);
+  };
+  work.done = [&](std::size_t i) {
+    const Chunk& chunk = chunks[i % plan.buffers];
+    if (!output_write(text, chunk.text, chunk.text_size)) {
+      write_failed = true;
+      return false;
+    }
+    table_size += chunk.text_size;
+    return true;
+  };
+  run_in_order(work);
+
+  // A chunk is written only once it and every chunk before it were read,
+  // so a failed write is the earlier failure.
+  if (write_failed) {
+    *failure = make_failure(FailureKind::kWrite, text->target, text->error_code);
+  } else if (!read_failure.ok()) {
+    *failure = std::move(read_failure);
+  } else if (!output_set_size(text, table_size)) {
     *failure = make_failure(FailureKind::kWrite, text->target, text->error_code);
   } else {
     *failure = Failure();

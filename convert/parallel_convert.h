@@ -1,11 +1,13 @@
-// The conversion of a large scan in several threads: the calling thread
-// reads the data file in chunks of lines, in order, and works out where
-// each chunk's first line stands; a fixed pool of worker threads formats
-// the chunks into their buffers; one writer thread appends the header and
-// the chunks' bytes to the text file in their order, which is preallocated
-// and cut to its exact size at the end. A fixed set of buffers bounds the
-// memory whatever the scan's length. The bytes are those of the
-// single-threaded conversion.
+// The conversion of a large scan in several threads, on the ordered-work
+// engine (util/ordered_workers.h): a fixed pool of worker threads takes
+// the chunks of lines in order, each reading its chunk's samples from the
+// data file and working out where its first line stands, then formats it
+// into its buffers beside the others; the calling thread, the text file's
+// only writer, appends the header and the chunks' bytes in their order to
+// the file, which is preallocated and cut to its exact size at the end. A
+// fixed set of buffers (the engine's window) bounds the memory whatever
+// the scan's length. The bytes are those of the single-threaded
+// conversion.
 #ifndef FOLVA_CONVERT_PARALLEL_CONVERT_H_
 #define FOLVA_CONVERT_PARALLEL_CONVERT_H_
 
@@ -35,12 +37,12 @@ bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, Tabl
                               ParallelPlan* plan);
 
 // convert_scan's conversion in threads, by `plan`, with as many of its
-// workers as the system starts. At the first failure (a write, the data
+// workers as the system starts (none: the calling thread takes the chunks
+// in turn, with the same bytes). At the first failure (a write, the data
 // file's end or a read error) every thread stops; *failure is that of the
-// earliest chunk seen failing, one of those the single-threaded conversion
+// earliest chunk failing, one of those the single-threaded conversion
 // gives, and `text` holds an unfinished table, to be discarded. Returns
-// false, having read and written nothing, when its buffers cannot be had,
-// the writer thread does not start or not one worker does.
+// false, having read and written nothing, when its buffers cannot be had.
 bool convert_scan_in_threads(const IndexEntry& entry, std::uint64_t lines, std::FILE* data,
                              OutputFile* text, const TableLayout& layout, const ParallelPlan& plan,
                              Failure* failure);

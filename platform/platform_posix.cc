@@ -601,76 +601,102 @@ bool output_set_size(OutputFile* file, std::uint64_t size) {
       EINTR, &file->error_code);
 }
 
-bool output_commit(OutputFile* file) {
-  const int fd = fd_of(file);
-  file->handle = -1;
-  if (file->in_place) {
-    bool ok = !g_sync || fsync(fd) == 0;
-    if (!ok) file->error_code = errno;
-    // A table that may not be on the device is a failure, and a failure in
-    // place leaves the file empty.
-    if (!ok) empty_file(fd);
-    // Complete: the handler lets it be before its descriptor can be reused.
-    release_slot(file);
-    ok = close_keeping_error(fd, &file->error_code) && ok;
-    return ok;
-  }
-  // The table keeps the permission bits of the one it replaces. A file
-  // system that keeps none (FAT and other FUSE file systems answer ENOSYS or
-  // EOPNOTSUPP) has none to keep, and the table is still replaced there.
-  // Under --sync the bytes reach the device before the file has a name
-  // that a reader could take for the table.
+namespace {
+
+// How output_commit ends a file that output_begin made. Each path makes one
+// change of state, and the slot is given back in one place, after it:
+//
+//   in place --flush (--sync)--------------------------------> kept
+//       \--the flush failed------------------------------------> emptied
+//   unnamed or named --the permission bits, flush (--sync)--> ready
+//       \--either failed: closed, a named one removed---------> gone
+//   ready, unnamed, nothing to replace --linked as the target--> the table
+//       \--its close or the directory's flush failed: unlinked-> gone
+//       \--the link failed-------------------------------------> as unnamed below
+//   ready, unnamed --linked under a temporary name--------------> named
+//       \--no name could be had: closed-------------------------> gone
+//   named --closed, renamed over the target--------------------> the table
+//       \--the close or the rename failed: removed--------------> gone
+//
+// Only an in-place target leaves its slot for the handler to act on until
+// it is complete; a named one leaves its name, which the handler would
+// remove, until after the rename, when that name no longer exists.
+enum class Linked { kNot, kCommitted, kFailed };
+
+// In place: flushed under --sync. A table that may not be on the device is
+// a failure, and a failure in place leaves the file empty.
+bool commit_in_place(OutputFile* file, int fd) {
+  bool ok = !g_sync || fsync(fd) == 0;
+  if (!ok) file->error_code = errno;
+  if (!ok) empty_file(fd);
+  // Complete: the handler lets it be before its descriptor can be reused.
+  clear_live(file->live_slot);
+  return close_keeping_error(fd, &file->error_code) && ok;
+}
+
+// The table keeps the permission bits of the one it replaces. A file
+// system that keeps none (FAT and other FUSE file systems answer ENOSYS or
+// EOPNOTSUPP) has none to keep, and the table is still replaced there.
+// Under --sync the bytes reach the device before the file has a name
+// that a reader could take for the table. False, the file closed and
+// removed, when either failed.
+bool make_ready(OutputFile* file, int fd) {
   if ((file->replaced_mode >= 0 && fchmod(fd, static_cast<mode_t>(file->replaced_mode)) != 0 &&
        !keeps_no_permission_bits(errno)) ||
       (g_sync && fsync(fd) != 0)) {
     file->error_code = errno;
     close(fd);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
-    release_slot(file);
-    file->temporary.clear();
     return false;
   }
-  // Where there was nothing to replace, the unnamed file takes the target's
-  // name at once: a reader sees no table or the complete one.
-  if (file->temporary.empty() && !file->target_existed && link_unnamed(fd, file->target)) {
-    release_slot(file);
-    if (close_keeping_error(fd, &file->error_code)) {
-      if (!g_sync || sync_directory(file->target)) return true;
-      file->error_code = errno;
-    }
-    unlink(file->target.c_str());  // the table just made, never an older one
-    return false;
+  return true;
+}
+
+// Where there was nothing to replace, the unnamed file takes the target's
+// name at once: a reader sees no table or the complete one. kNot when it
+// is named or there was a target, or the link failed.
+Linked link_as_target(OutputFile* file, int fd) {
+  if (!file->temporary.empty() || file->target_existed || !link_unnamed(fd, file->target)) {
+    return Linked::kNot;
   }
-  if (file->temporary.empty()) {
-    // The unnamed file gets a temporary name first, since linking cannot
-    // replace an existing name; the rename below then can. It is locked
-    // already, so that no other run removes it.
-    for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-      file->temporary = temporary_name_for(file->target, attempt);
-      if (!begin_naming()) {
-        file->error_code = EINTR;  // an interruption has begun
-        file->temporary.clear();
-        break;
-      }
-      set_live_named(file->live_slot, file->temporary);
-      const bool linked = link_unnamed(fd, file->temporary);
-      const int error = linked ? 0 : errno;
-      if (!linked) clear_live(file->live_slot);
-      end_naming();
-      if (linked) break;
+  if (close_keeping_error(fd, &file->error_code)) {
+    if (!g_sync || sync_directory(file->target)) return Linked::kCommitted;
+    file->error_code = errno;
+  }
+  unlink(file->target.c_str());  // the table just made, never an older one
+  return Linked::kFailed;
+}
+
+// The unnamed file gets a temporary name first, since linking cannot
+// replace an existing name; the rename then can. It is locked already, so
+// that no other run removes it. False, the file closed, when no name could
+// be had.
+bool link_as_temporary(OutputFile* file, int fd) {
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    file->temporary = temporary_name_for(file->target, attempt);
+    if (!begin_naming()) {
+      file->error_code = EINTR;  // an interruption has begun
       file->temporary.clear();
-      file->error_code = error;
-      if (error != EEXIST) break;
+      break;
     }
-    if (file->temporary.empty()) {
-      close(fd);
-      release_slot(file);
-      return false;
-    }
+    set_live_named(file->live_slot, file->temporary);
+    const bool linked = link_unnamed(fd, file->temporary);
+    const int error = linked ? 0 : errno;
+    if (!linked) clear_live(file->live_slot);
+    end_naming();
+    if (linked) return true;
+    file->temporary.clear();
+    file->error_code = error;
+    if (error != EEXIST) break;
   }
-  // The descriptor is closed before the rename, as a file system may report
-  // a failed write only then; a copy keeps the lock until the file has the
-  // target's name.
+  close(fd);
+  return false;
+}
+
+// The descriptor is closed before the rename, as a file system may report
+// a failed write only then; a copy keeps the lock until the file has the
+// target's name. On failure the temporary file is removed.
+bool rename_over_target(OutputFile* file, int fd) {
   const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   bool ok = close_keeping_error(fd, &file->error_code);
   if (ok && rename(file->temporary.c_str(), file->target.c_str()) != 0) {
@@ -685,6 +711,31 @@ bool output_commit(OutputFile* file) {
     ok = sync_directory(file->target);
     if (!ok) file->error_code = errno;
   }
+  return ok;
+}
+
+// One of the paths drawn above; the file is closed after any of them.
+bool finish_output(OutputFile* file, int fd) {
+  if (file->in_place) return commit_in_place(file, fd);
+  if (!make_ready(file, fd)) return false;
+  switch (link_as_target(file, fd)) {
+    case Linked::kCommitted:
+      return true;
+    case Linked::kFailed:
+      return false;
+    case Linked::kNot:
+      break;
+  }
+  if (file->temporary.empty() && !link_as_temporary(file, fd)) return false;
+  return rename_over_target(file, fd);
+}
+
+}  // namespace
+
+bool output_commit(OutputFile* file) {
+  const int fd = fd_of(file);
+  file->handle = -1;
+  const bool ok = finish_output(file, fd);
   release_slot(file);
   file->temporary.clear();
   return ok;

@@ -78,6 +78,10 @@ struct RunTotals {
 // file as the file system compares names: run/output_claims.h) is refused
 // in its turn, and the earlier table kept.
 // `workers` threads share the entries (none: all on the calling thread).
+// The scheduler is its own, not util/ordered_workers.h's: its jobs come
+// from catalogues read as it goes, a free worker takes the catalogue
+// fewest work on, and an alone entry is a barrier (the reason in full
+// stands at the top of util/ordered_workers.h).
 void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigned workers,
                         const BatchOptions& options, BatchTally* tally);
 
