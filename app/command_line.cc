@@ -23,6 +23,8 @@ enum class Setting {
   kShard,
   kQuiet,
   kSync,
+  kUpdate,
+  kReport,
 };
 
 struct OptionName {
@@ -42,6 +44,8 @@ constexpr OptionName kSettings[] = {
     {"--shard", nullptr, Setting::kShard, nullptr},
     {"--quiet", "-q", Setting::kQuiet, nullptr},
     {"--sync", nullptr, Setting::kSync, nullptr},
+    {"--update", "-u", Setting::kUpdate, nullptr},
+    {"--report", nullptr, Setting::kReport, nullptr},
 };
 
 // Every option: the modes' (those an option chooses), then the settings.
@@ -65,7 +69,8 @@ const std::vector<OptionName>& options() {
 
 bool takes_value(const OptionName& option) {
   return option.setting == Setting::kFormat || option.setting == Setting::kDirectory ||
-         option.setting == Setting::kOutputDirectory || option.setting == Setting::kShard;
+         option.setting == Setting::kOutputDirectory || option.setting == Setting::kShard ||
+         option.setting == Setting::kReport;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -249,6 +254,8 @@ struct Said {
   std::vector<TableFormat> formats;
   bool header = true;
   std::string shard_given;         // --shard, as spelt
+  std::string update_given;        // --update, as spelt
+  std::string report_given;        // --report, as spelt
   std::vector<std::string> words;  // the arguments that are not options
 };
 
@@ -273,11 +280,12 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
     if (!find_option(arg, &option, &value, &has_value, error)) return false;
     if (takes_value(*option) && !has_value) {
       if (i + 1 == args.size()) {
-        *error =
-            option->setting == Setting::kFormat
-                ? sentence_text(Sentence::kFormatNeeded, {arg, table_format_names()})
-                : sentence_text(Sentence::kNeedsValue,
-                                {arg, option->setting == Setting::kShard ? "K/N" : "a directory"});
+        *error = option->setting == Setting::kFormat
+                     ? sentence_text(Sentence::kFormatNeeded, {arg, table_format_names()})
+                     : sentence_text(Sentence::kNeedsValue,
+                                     {arg, option->setting == Setting::kShard    ? "K/N"
+                                           : option->setting == Setting::kReport ? "a file"
+                                                                                 : "a directory"});
         return false;
       }
       value = args[++i];
@@ -322,6 +330,18 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
       case Setting::kSync:
         line->sync = true;
         break;
+      case Setting::kUpdate:
+        if (said->update_given.empty()) said->update_given = arg;
+        line->update = true;
+        break;
+      case Setting::kReport:
+        if (value.empty()) {
+          *error = sentence_text(Sentence::kNeedsValue, {arg, "a file"});
+          return false;
+        }
+        said->report_given = arg;
+        line->report = value;
+        break;
     }
   }
   return true;
@@ -341,6 +361,22 @@ bool choose_tables(const Said& said, CommandLine* line, std::string* error) {
   line->tables.clear();
   for (const TableFormat format : said.formats) line->tables.push_back({format, said.header});
   if (said.formats.empty()) line->tables.push_back({TableFormat::kClassic, said.header});
+  return true;
+}
+
+// --update goes with a mode that writes, --report with one that converts
+// (or none named yet: entries alone convert).
+bool choose_update(const Said& said, std::string* error) {
+  const ModeRow* mode = said.mode;
+  if (mode == nullptr) return true;
+  if (!said.update_given.empty() && !mode->writes) {
+    *error = sentence_text(Sentence::kUsedTogether, {said.update_given, said.mode_given});
+    return false;
+  }
+  if (!said.report_given.empty() && !mode->converts) {
+    *error = sentence_text(Sentence::kNotForMode, {said.report_given, said.mode_given});
+    return false;
+  }
   return true;
 }
 
@@ -411,7 +447,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
   *line = CommandLine();
   if (args.empty()) return true;
   Said said;
-  if (!read_arguments(args, &said, line, error) || !choose_tables(said, line, error)) return false;
+  if (!read_arguments(args, &said, line, error) || !choose_tables(said, line, error) ||
+      !choose_update(said, error)) {
+    return false;
+  }
   return line->tree ? choose_tree(said, line, error) : choose_entries(said, line, error);
 }
 

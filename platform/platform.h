@@ -59,6 +59,28 @@ enum class FileKind {
 };
 FileKind inspect_file(const char* name, std::uint64_t* size);
 
+// When a file was last written, to the file system's full resolution
+// (nanoseconds on POSIX, 100 ns on Windows), for --update's comparisons.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+};
+inline bool operator<(const FileTime& a, const FileTime& b) {
+  return a.seconds != b.seconds ? a.seconds < b.seconds : a.nanoseconds < b.nanoseconds;
+}
+
+// A directory entry as --update looks at it, without opening it.
+struct FileStamp {
+  bool regular = false;     // a regular file (with follow_links false: not a link to one)
+  std::uint64_t links = 0;  // its names (hard links)
+  FileTime modified;
+};
+
+// The stamp of `name` (a link followed, or with follow_links false the
+// entry itself); false when there is nothing by that name or it cannot be
+// looked at.
+bool file_stamp(const char* name, bool follow_links, FileStamp* stamp);
+
 // True when `name` names a file in the working directory and nothing else:
 // no directory separator, no drive, no device.
 bool is_plain_file_name(const std::string& name);

@@ -76,6 +76,9 @@ constexpr SentenceRow kSentences[] = {
     {Sentence::kPageEntries, "%s: %zu entries, %zu plotted"},
     {Sentence::kVersion, "folva %s"},
     {Sentence::kTreeCount, "%lu catalogues, %lu converted, %lu failed"},
+    {Sentence::kTreeCountUpdate, "%lu catalogues, %lu converted, %lu up to date, %lu failed"},
+    {Sentence::kConversionCountUpdate, "%lu converted, %lu up to date, %lu failed"},
+    {Sentence::kPageUpToDate, "%s: up to date"},
     {Sentence::kTreePages, "%lu catalogues, %lu pages written, %lu failed"},
     {Sentence::kListedDirectory, "%s:"},
 };

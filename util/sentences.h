@@ -80,6 +80,9 @@ enum class Sentence {
   kPageEntries,
   kVersion,
   kTreeCount,
+  kTreeCountUpdate,
+  kConversionCountUpdate,
+  kPageUpToDate,
   kTreePages,
   kListedDirectory,
 };
