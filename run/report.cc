@@ -48,8 +48,9 @@ std::string failure_sentence(const TableRecord& record) {
                          ? failure_text(*record.failure)
                          : record.words;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  static const char kError[] = "Error: ";
-  if (text.compare(0, sizeof kError - 1, kError) == 0) text.erase(0, sizeof kError - 1);
+  // Every failure's sentence begins with this word and a space.
+  static const char kError[] = "Error:";
+  if (text.compare(0, sizeof kError - 1, kError) == 0) text.erase(0, sizeof kError);
   return text;
 }
 

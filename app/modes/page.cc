@@ -12,6 +12,21 @@
 #include "view/page.h"
 
 namespace folva {
+namespace {
+
+// --update: true, after telling so, when the page is current (newer than
+// INDEX and the data file of every entry it shows), which is then left.
+bool page_left_current(const CommandLine& line, const Catalogue& catalogue,
+                       const std::vector<int>& numbers) {
+  if (!line.update) return false;
+  const std::string page = join_path(catalogue.place.output_directory, kPageFileName);
+  if (!file_is_current(catalogue, numbers, page)) return false;
+  print_sentence({stdout, kLineEnd}, Sentence::kPageUpToDate,
+                 {printable_name(join_path(catalogue.place.shown_output, kPageFileName))});
+  return true;
+}
+
+}  // namespace
 
 int run_page_mode(const CommandLine& line, const CataloguePlace& place) {
   Catalogue catalogue;
@@ -21,11 +36,13 @@ int run_page_mode(const CommandLine& line, const CataloguePlace& place) {
   needs.make_output_directory = true;
   const int status = read_entries_of(line, needs, &catalogue, &numbers);
   if (status != 0) return status;
+  if (page_left_current(line, catalogue, numbers)) return 0;
   return page_catalogue(catalogue, numbers, line.tables);
 }
 
 int show_page(const CommandLine& line, const Catalogue& catalogue, const std::vector<int>& numbers,
               unsigned long) {
+  if (page_left_current(line, catalogue, numbers)) return 0;
   return page_catalogue(catalogue, numbers, line.tables);
 }
 
