@@ -16,6 +16,11 @@ namespace folva {
 // do (the tables and the dialogue always use CR LF).
 extern const char kLineEnd[];
 
+// A table written in place is dated before every data file until it is
+// complete (where the run may set its times: on POSIX the file's owner),
+// and an interruption empties it, so that --update never takes a table
+// cut short for a current one.
+
 // Prepares the process before anything else runs: standard descriptors that
 // are closed are opened on the null device (so that no file the program
 // opens can take their place); a file size limit makes a write fail
@@ -73,6 +78,7 @@ inline bool operator<(const FileTime& a, const FileTime& b) {
 struct FileStamp {
   bool regular = false;     // a regular file (with follow_links false: not a link to one)
   std::uint64_t links = 0;  // its names (hard links)
+  std::uint64_t size = 0;
   FileTime modified;
 };
 

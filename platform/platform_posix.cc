@@ -33,7 +33,9 @@ constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 // Dates a table written in place before every data file, so that a write
 // cut short (the process killed between its writes, or the file emptied by
 // the handler) is never taken for a current table by --update; the commit
-// dates it now. futimens is safe in a signal handler.
+// dates it now. Only the file's owner may set such a time: for a table of
+// another's, an interruption leaves it empty, which is never current
+// either. futimens is safe in a signal handler.
 void mark_unfinished(int fd) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
   futimens(fd, times);
@@ -741,6 +743,7 @@ bool file_stamp(const char* name, bool follow_links, FileStamp* stamp) {
   if ((follow_links ? stat(name, &info) : lstat(name, &info)) != 0) return false;
   stamp->regular = S_ISREG(info.st_mode);
   stamp->links = static_cast<std::uint64_t>(info.st_nlink);
+  stamp->size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 #ifdef __APPLE__
   stamp->modified = {info.st_mtimespec.tv_sec, info.st_mtimespec.tv_nsec};
 #else

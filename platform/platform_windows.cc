@@ -579,6 +579,7 @@ bool file_stamp(const char* name, bool follow_links, FileStamp* stamp) {
                       (follow_links ? 0 : FILE_ATTRIBUTE_REPARSE_POINT);
   stamp->regular = (data.dwFileAttributes & other) == 0;
   stamp->links = 2;  // not learnt without opening the file: taken as more than one
+  stamp->size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   const std::uint64_t ticks =
       (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
       data.ftLastWriteTime.dwLowDateTime;  // 100 ns since 1601

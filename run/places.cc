@@ -86,7 +86,7 @@ bool table_is_current(const Catalogue& catalogue, const IndexEntry& entry,
   if (!is_plain_file_name(entry.name)) return false;
   FileStamp table;
   if (!file_stamp(join_path(place.output_directory, table_name).c_str(), false, &table) ||
-      !table.regular || !(index < table.modified)) {
+      !table.regular || table.size == 0 || !(index < table.modified)) {
     return false;
   }
   FileStamp data;

@@ -60,10 +60,11 @@ FileTime index_time(const CataloguePlace& place);
 
 // True when the table `table_name` of `entry` in the catalogue's output
 // directory is current: a regular file of its own (not a link, which a
-// table replaces) written after INDEX (`index`) and after the entry's data
-// file, and not one of the catalogue's files, which the conversion refuses.
-// A table that an interrupted write in place left is dated before its data
-// (platform/platform.h), so it is never current.
+// table replaces), not empty, written after INDEX (`index`) and after the
+// entry's data file, and not one of the catalogue's files, which the
+// conversion refuses. A table that an interrupted write in place left is
+// dated before its data or empty (platform/platform.h), so it is never
+// current; an empty table that is complete is cheap to write again.
 bool table_is_current(const Catalogue& catalogue, const IndexEntry& entry,
                       const std::string& table_name, const FileTime& index);
 
