@@ -155,6 +155,7 @@ same_tree "$scratch/whole" "$scratch/array" "slurm job array"
 # Again with --update, each task's report beside its tables: nothing is
 # written; then one catalogue added, only its tables are.
 rm -f "$slurm/log"/task-*.out
+# shellcheck disable=SC2016 # expanded in each task
 array_job "$scratch/array" '--update --report=$SLURM_ARRAY_TASK_ID.jsonl'
 count_reports() {
   "$python" - "$1" "$2" <<'END'
@@ -178,6 +179,7 @@ mkdir -p "$scratch/scans/2022/run01"
 cp sample/* "$scratch/scans/2022/run01/"
 cp sample/CALCITE "$scratch/scans/2022/run01/LOST01"
 rm -f "$slurm"/*.jsonl
+# shellcheck disable=SC2016 # expanded in each task
 array_job "$scratch/array" '--update --report=$SLURM_ARRAY_TASK_ID.jsonl'
 added=$(find "$scratch/array/2022/run01" -type f | wc -l)
 counts=$(count_reports "$slurm" "$added") || fail "--update wrote more than the new catalogue's $added tables"
