@@ -27,6 +27,8 @@ enum class Setting {
   kQuiet,
   kSync,
   kName,
+  kUpdate,
+  kReport,
 };
 
 struct OptionName {
@@ -48,6 +50,8 @@ constexpr OptionName kSettings[] = {
     {"--quiet", "-q", Setting::kQuiet, nullptr},
     {"--sync", nullptr, Setting::kSync, nullptr},
     {"--name", nullptr, Setting::kName, nullptr},
+    {"--update", "-u", Setting::kUpdate, nullptr},
+    {"--report", nullptr, Setting::kReport, nullptr},
 };
 
 // Every option: the modes' (those an option chooses), then the settings.
@@ -72,7 +76,8 @@ const std::vector<OptionName>& options() {
 bool takes_value(const OptionName& option) {
   return option.setting == Setting::kFormat || option.setting == Setting::kWavelength ||
          option.setting == Setting::kDirectory || option.setting == Setting::kOutputDirectory ||
-         option.setting == Setting::kShard || option.setting == Setting::kName;
+         option.setting == Setting::kShard || option.setting == Setting::kName ||
+         option.setting == Setting::kReport;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -260,6 +265,7 @@ const char* value_wanted(Setting setting) {
   if (setting == Setting::kShard) return "K/N";
   if (setting == Setting::kName) return "a name such as '{name}-{entry}'";
   if (setting == Setting::kWavelength) return "a wavelength";
+  if (setting == Setting::kReport) return "a file";
   return "a directory";
 }
 
@@ -282,6 +288,8 @@ struct Said {
   std::string shard_given;         // --shard, as spelt
   std::string name_given;          // --name, as spelt
   std::string name_template;       // its value
+  std::string update_given;        // --update, as spelt
+  std::string report_given;        // --report, as spelt
   std::vector<std::string> words;  // the arguments that are not options
 };
 
@@ -372,6 +380,18 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
         said->name_given = arg;
         said->name_template = value;
         break;
+      case Setting::kUpdate:
+        if (said->update_given.empty()) said->update_given = arg;
+        line->update = true;
+        break;
+      case Setting::kReport:
+        if (value.empty()) {
+          *error = sentence_text(Sentence::kNeedsValue, {arg, "a file"});
+          return false;
+        }
+        said->report_given = arg;
+        line->report = value;
+        break;
     }
   }
   return true;
@@ -402,6 +422,22 @@ bool choose_tables(const Said& said, CommandLine* line, std::string* error) {
   if (said.formats.empty()) {
     line->tables.push_back(
         {TableFormat::kClassic, said.header, said.wavelength, said.name_template});
+  }
+  return true;
+}
+
+// --update goes with a mode that writes, --report with one that converts
+// (or none named yet: entries alone convert).
+bool choose_update(const Said& said, std::string* error) {
+  const ModeRow* mode = said.mode;
+  if (mode == nullptr) return true;
+  if (!said.update_given.empty() && !mode->writes) {
+    *error = sentence_text(Sentence::kUsedTogether, {said.update_given, said.mode_given});
+    return false;
+  }
+  if (!said.report_given.empty() && !mode->converts) {
+    *error = sentence_text(Sentence::kNotForMode, {said.report_given, said.mode_given});
+    return false;
   }
   return true;
 }
@@ -473,7 +509,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* line,
   *line = CommandLine();
   if (args.empty()) return true;
   Said said;
-  if (!read_arguments(args, &said, line, error) || !choose_tables(said, line, error)) return false;
+  if (!read_arguments(args, &said, line, error) || !choose_tables(said, line, error) ||
+      !choose_update(said, error)) {
+    return false;
+  }
   return line->tree ? choose_tree(said, line, error) : choose_entries(said, line, error);
 }
 

@@ -33,7 +33,9 @@ struct CommandLine {
   std::vector<std::string> roots;
   std::uint64_t shard = 0;  // --shard K/N: shard (K) of shards (N); N is 0 without it
   std::uint64_t shards = 0;
-  bool quiet = false;  // -q: no line for each finished table
+  bool quiet = false;   // -q: no line for each finished table
+  bool update = false;  // -u: only the tables (the page) not current are written
+  std::string report;   // --report=FILE: the JSON Lines report; "-" standard output; empty: none
 };
 
 // Reads the arguments after the program name. Returns true with the

@@ -80,6 +80,10 @@ void print_usage(std::FILE* out, const char* eol) {
       "                           the data name and {entry} the entry's number",
       "  -q, --quiet            leave out the line of each finished table",
       "      --sync             flush each file to the disk before it takes its name",
+      "  -u, --update           write only the tables (the page) missing or older",
+      "                           than INDEX or their data files",
+      "      --report=FILE      also tell each table written, up to date or failed",
+      "                           as JSON Lines in FILE ('-': standard output)",
   };
   static const char* const kTail[] = {
       "",

@@ -16,6 +16,11 @@ namespace folva {
 // do (the tables and the dialogue always use CR LF).
 extern const char kLineEnd[];
 
+// A table written in place is dated before every data file until it is
+// complete (where the run may set its times: on POSIX the file's owner),
+// and an interruption empties it, so that --update never takes a table
+// cut short for a current one.
+
 // Prepares the process before anything else runs: standard descriptors that
 // are closed are opened on the null device (so that no file the program
 // opens can take their place); a file size limit makes a write fail
@@ -62,6 +67,29 @@ enum class FileKind {
   kOther,    // a directory, a device, a FIFO, or a file that cannot be read
 };
 FileKind inspect_file(const char* name, std::uint64_t* size);
+
+// When a file was last written, to the file system's full resolution
+// (nanoseconds on POSIX, 100 ns on Windows), for --update's comparisons.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+};
+inline bool operator<(const FileTime& a, const FileTime& b) {
+  return a.seconds != b.seconds ? a.seconds < b.seconds : a.nanoseconds < b.nanoseconds;
+}
+
+// A directory entry as --update looks at it, without opening it.
+struct FileStamp {
+  bool regular = false;     // a regular file (with follow_links false: not a link to one)
+  std::uint64_t links = 0;  // its names (hard links)
+  std::uint64_t size = 0;
+  FileTime modified;
+};
+
+// The stamp of `name` (a link followed, or with follow_links false the
+// entry itself); false when there is nothing by that name or it cannot be
+// looked at.
+bool file_stamp(const char* name, bool follow_links, FileStamp* stamp);
 
 // True when `name` names a file in the working directory and nothing else:
 // no directory separator, no drive, no device.

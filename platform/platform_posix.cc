@@ -31,9 +31,21 @@ namespace {
 // The signals that end a run early and must not leave a temporary file.
 constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
+// Dates a table written in place before every data file, so that a write
+// cut short (the process killed between its writes, or the file emptied by
+// the handler) is never taken for a current table by --update; the commit
+// dates it now. Only the file's owner may set such a time: for a table of
+// another's, an interruption leaves it empty, which is never current
+// either. futimens is safe in a signal handler.
+void mark_unfinished(int fd) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+  futimens(fd, times);
+}
+
 // Empties a file; when even that fails there is nothing more to do.
 void empty_file(int fd) {
   if (ftruncate(fd, 0) != 0) return;
+  mark_unfinished(fd);
 }
 
 // Whichever thread the signal reaches (the main thread, as the workers
@@ -528,8 +540,13 @@ bool output_begin(const char* target, OutputFile* file) {
 
 bool output_write(OutputFile* file, const char* data, std::size_t size) {
   return counted_write(
-      file, [&] { return write_all(fd_of(file), data, size, &file->error_code); }, EINTR,
-      &file->error_code);
+      file,
+      [&] {
+        const bool ok = write_all(fd_of(file), data, size, &file->error_code);
+        if (file->in_place) mark_unfinished(fd_of(file));
+        return ok;
+      },
+      EINTR, &file->error_code);
 }
 
 bool output_write_at(OutputFile* file, std::uint64_t offset, const char* data, std::size_t size) {
@@ -626,7 +643,9 @@ enum class Linked { kNot, kCommitted, kFailed };
 // In place: flushed under --sync. A table that may not be on the device is
 // a failure, and a failure in place leaves the file empty.
 bool commit_in_place(OutputFile* file, int fd) {
-  bool ok = !g_sync || fsync(fd) == 0;
+  // Dated now: while it was being written it was dated before its data,
+  // so that --update never takes a table cut short for current.
+  bool ok = futimens(fd, nullptr) == 0 && (!g_sync || fsync(fd) == 0);
   if (!ok) file->error_code = errno;
   if (!ok) empty_file(fd);
   // Complete: the handler lets it be before its descriptor can be reused.
@@ -847,6 +866,20 @@ bool read_subdirectories(const std::string& path, std::vector<std::string>* name
     *error_code = read_error;
     return false;
   }
+  return true;
+}
+
+bool file_stamp(const char* name, bool follow_links, FileStamp* stamp) {
+  struct stat info;
+  if ((follow_links ? stat(name, &info) : lstat(name, &info)) != 0) return false;
+  stamp->regular = S_ISREG(info.st_mode);
+  stamp->links = static_cast<std::uint64_t>(info.st_nlink);
+  stamp->size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+#ifdef __APPLE__
+  stamp->modified = {info.st_mtimespec.tv_sec, info.st_mtimespec.tv_nsec};
+#else
+  stamp->modified = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+#endif
   return true;
 }
 

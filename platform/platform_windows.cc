@@ -48,6 +48,17 @@ bool delete_by_handle(HANDLE handle) {
                                     sizeof disposition) != 0;
 }
 
+// Dates a table written in place at the earliest time there is and keeps
+// its writes from dating it again (a time of all ones suspends that for the
+// handle), so that a write cut short is never taken for a current table by
+// --update; the commit dates it now.
+void mark_unfinished(HANDLE handle) {
+  FILETIME earliest{1, 0};
+  SetFileTime(handle, nullptr, nullptr, &earliest);
+  FILETIME suspend{0xFFFFFFFF, 0xFFFFFFFF};
+  SetFileTime(handle, nullptr, nullptr, &suspend);
+}
+
 bool empty_by_handle(HANDLE handle) {
   FILE_END_OF_FILE_INFO end{};
   return SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) != 0;
@@ -385,6 +396,7 @@ bool output_begin(const char* target, OutputFile* file) {
     release_slot(file);
     return false;
   }
+  mark_unfinished(handle);
   set_live_in_place(file->live_slot, reinterpret_cast<std::intptr_t>(handle));
   end_naming();
   file->in_place = true;
@@ -483,8 +495,13 @@ bool output_commit(OutputFile* file) {
   const bool flushed = !g_sync || FlushFileBuffers(handle) != 0;
   if (!flushed) file->error_code = static_cast<int>(GetLastError());
   if (file->in_place) {
-    // A failure in place leaves the file empty.
+    // A failure in place leaves the file empty; a complete one is dated now.
     if (!flushed) empty_by_handle(handle);
+    if (flushed) {
+      FILETIME now{};
+      GetSystemTimeAsFileTime(&now);
+      SetFileTime(handle, nullptr, nullptr, &now);
+    }
     // Complete: the handler lets it be before its handle can be reused.
     release_slot(file);
     const bool closed = CloseHandle(handle) != 0;
@@ -630,6 +647,22 @@ bool read_subdirectories(const std::string& path, std::vector<std::string>* name
     *error_code = static_cast<int>(error);
     return false;
   }
+  return true;
+}
+
+bool file_stamp(const char* name, bool follow_links, FileStamp* stamp) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data)) return false;
+  const DWORD other = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                      (follow_links ? 0 : FILE_ATTRIBUTE_REPARSE_POINT);
+  stamp->regular = (data.dwFileAttributes & other) == 0;
+  stamp->links = 2;  // not learnt without opening the file: taken as more than one
+  stamp->size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;  // 100 ns since 1601
+  stamp->modified = {static_cast<std::int64_t>(ticks / 10000000),
+                     static_cast<std::int64_t>(ticks % 10000000) * 100};
   return true;
 }
 

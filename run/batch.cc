@@ -47,6 +47,7 @@ constexpr std::chrono::milliseconds kLookInterval{20};
 struct SharedCatalogue {
   std::shared_ptr<const Catalogue> catalogue;
   std::string place;
+  FileTime index;  // when INDEX was written, with --update
 };
 
 struct Job {
@@ -58,10 +59,12 @@ struct Job {
   bool finished = false;
   Failure failure = make_failure(FailureKind::kNone, "");
   std::vector<std::uint64_t> lines;  // of each table written, in the order of the formats
+  std::vector<bool> current;         // for each of those: current, left as it was (--update)
   std::uint64_t bytes = 0;           // of the tables written, when counted
   unsigned long repeating = 0;       // classic tables written that repeat an abscissa
   std::string messages;              // the failure, or the catalogue's, in words
   bool refused = false;              // a table another output of the run wrote: told in `messages`
+  std::string failure_place;         // a catalogue's failure: its directory as shown
 };
 
 // The jobs of one catalogue in the window, by their numbers in the run:
@@ -137,6 +140,14 @@ void run_job_unguarded(const BatchOptions& options, bool count_bytes, Job* job) 
   const IndexEntry entry = catalogue_entry(catalogue, job->number);
   for (const TableChoice& table : options.tables) {
     std::uint64_t lines = 0;
+    if (options.update &&
+        table_is_current(catalogue, entry, table_file_name(table, entry.name, job->number),
+                         job->shared->index)) {
+      table_lines(entry, table.format, &lines);
+      job->lines.push_back(lines);
+      job->current.push_back(true);
+      continue;
+    }
     job->failure = convert_entry(catalogue, job->number, table, nullptr, &lines);
     if (!job->failure.ok()) {
       // Put into words here, on the worker, so that telling costs nothing.
@@ -148,6 +159,7 @@ void run_job_unguarded(const BatchOptions& options, bool count_bytes, Job* job) 
     if (table.format == TableFormat::kClassic && classic_repeats_abscissas(entry, lines)) {
       ++job->repeating;
     }
+    job->current.push_back(false);
     std::uint64_t size = 0;
     if (count_bytes && inspect_file(join_path(place.output_directory,
                                               table_file_name(table, entry.name, job->number))
@@ -171,6 +183,8 @@ void run_job(const BatchOptions& options, bool count_bytes, Job* job) {
       job->failure = make_failure(FailureKind::kNoMemory,
                                   catalogue_entry(*job->shared->catalogue, job->number).name);
       job->messages.clear();
+      job->lines.clear();
+      job->current.clear();
       const Messages errors{stderr, kLineEnd, &job->messages};
       print_failure(place_messages(errors, job->shared->catalogue->place, job->shared->place),
                     job->failure);
@@ -181,33 +195,78 @@ void run_job(const BatchOptions& options, bool count_bytes, Job* job) {
   }
 }
 
+// The records of a finished entry for options.record: one for each table
+// written or current, and one for the table that failed.
+void record_tables(const BatchOptions& options, const Job& job) {
+  TableRecord record;
+  if (job.shared == nullptr) {
+    record.status = TableStatus::kFailed;
+    record.catalogue = job.failure_place;
+    record.failure = &job.failure;
+    record.words = job.messages;
+    options.record(record);
+    return;
+  }
+  const Catalogue& catalogue = *job.shared->catalogue;
+  const IndexEntry entry = catalogue_entry(catalogue, job.number);
+  record.catalogue = catalogue.place.shown;
+  record.number = job.number;
+  record.data_name = entry.name;
+  const std::size_t told = job.failure.ok() ? job.lines.size() : job.lines.size() + 1;
+  for (std::size_t i = 0; i < told && i < options.tables.size(); ++i) {
+    record.format = options.tables[i].format;
+    record.table = join_path(catalogue.place.shown_output,
+                             table_file_name(options.tables[i], entry.name, job.number));
+    if (i < job.lines.size()) {
+      record.status = job.current[i] ? TableStatus::kUpToDate : TableStatus::kWritten;
+      record.points = job.lines[i];
+    } else {
+      record.status = TableStatus::kFailed;
+      record.points = 0;
+      table_lines(entry, record.format, &record.points);
+      record.failure = &job.failure;
+      record.words = job.messages;
+    }
+    options.record(record);
+  }
+}
+
 // The lines of a finished entry, one for each table written; a script
 // watching the output learns of each table as it is finished.
 void report(const BatchOptions& options, const Job& job, BatchTally* tally) {
-  if (job.shared != nullptr && !options.quiet && !job.lines.empty()) {
-    if (options.before_line) options.before_line(true);
+  bool written = false;
+  for (const bool current : job.current) written = written || !current;
+  std::FILE* const out = options.lines_on_standard_error ? stderr : stdout;
+  if (job.shared != nullptr && !options.quiet && written) {
+    if (options.before_line) options.before_line(out == stdout);
     const Catalogue& catalogue = *job.shared->catalogue;
     const IndexEntry entry = catalogue_entry(catalogue, job.number);
     // The same words whatever the count, for the scripts that read them.
     for (std::size_t i = 0; i < job.lines.size(); ++i) {
+      if (job.current[i]) continue;
       const std::string table = join_path(
           catalogue.place.shown_output, table_file_name(options.tables[i], entry.name, job.number));
-      print_sentence({stdout, kLineEnd}, Sentence::kTableLines,
+      print_sentence({out, kLineEnd}, Sentence::kTableLines,
                      {printable_name(table), std::to_string(job.lines[i])});
     }
-    std::fflush(stdout);
+    std::fflush(out);
   }
   if (!job.messages.empty()) {
     if (options.before_line) options.before_line(false);
     std::fputs(job.messages.c_str(), stderr);
   }
+  if (options.record) record_tables(options, job);
   tally->bytes += job.bytes;
   tally->repeating += job.repeating;
   if (job.shared == nullptr || !job.failure.ok()) {
     ++tally->failed;
     return;
   }
-  ++tally->converted;
+  if (written) {
+    ++tally->converted;
+  } else {
+    ++tally->up_to_date;
+  }
 }
 
 // True for an entry long enough to be converted in threads of its own, in
@@ -274,10 +333,13 @@ bool next_job(const BatchOptions& options, JobSource* source, BatchTally* tally,
       job->finished = true;
       job->ends_catalogue = !work.unreadable_directory;
       job->messages = std::move(work.messages);
+      job->failure = std::move(work.failure);
+      job->failure_place = std::move(work.shown);
       return true;
     }
     auto shared = std::make_shared<SharedCatalogue>();
     shared->place = printable_name(work.catalogue->place.shown);
+    if (options.update) shared->index = index_time(work.catalogue->place);
     shared->catalogue = std::move(work.catalogue);
     source->current = std::move(shared);
     source->numbers = std::move(work.numbers);

@@ -13,6 +13,7 @@
 
 #include "catalogue/catalogue.h"
 #include "convert/table_format.h"
+#include "util/failure.h"
 
 namespace folva {
 
@@ -20,7 +21,8 @@ struct BatchTally {
   unsigned long catalogues = 0;       // catalogues handed to the conversion
   unsigned long catalogues_told = 0;  // catalogues whose every entry is told
   unsigned long entries = 0;          // entries handed out, told or not
-  unsigned long converted = 0;        // entries whose every table was written
+  unsigned long converted = 0;        // entries whose every table was written (or current)
+  unsigned long up_to_date = 0;       // entries whose every table was current (--update)
   unsigned long failed = 0;           // failed entries and catalogues
   std::uint64_t bytes = 0;            // of the tables written, when `tick` is set
   unsigned long repeating = 0;        // classic tables written that repeat an abscissa
@@ -30,6 +32,21 @@ struct BatchTally {
 // repeat abscissas (classic_repeats_abscissas); nothing when none does.
 // Printed once at the end of a run.
 void warn_repeated_abscissas(const BatchTally& tally);
+
+// What became of one table of an entry (or of a catalogue that failed as a
+// whole), as options.record learns it.
+enum class TableStatus { kWritten, kUpToDate, kFailed };
+struct TableRecord {
+  TableStatus status = TableStatus::kWritten;
+  std::string catalogue;  // its directory as given (CataloguePlace::shown; "" for the working one)
+  int number = 0;         // the entry; 0 for a failure of the whole catalogue
+  std::string data_name;  // as stored
+  std::string table;      // the table's path, output directory joined, as the lines show it
+  TableFormat format = TableFormat::kClassic;
+  std::uint64_t points = 0;
+  const Failure* failure = nullptr;  // kFailed: what failed (kind kNone: told in words alone)
+  std::string words;                 // kFailed: the failure as told, line ends and all
+};
 
 // How the conversions are done and told.
 struct BatchOptions {
@@ -43,6 +60,16 @@ struct BatchOptions {
   // standard error (false), so that a status line can make room; may be
   // empty.
   std::function<void(bool)> before_line;
+  // --update: a table that is current (table_is_current, run/places.h) is
+  // left as it is, without a line, and an entry whose every table is
+  // current is counted up to date.
+  bool update = false;
+  // The line of each finished table goes to standard error (--report=-,
+  // whose records take standard output).
+  bool lines_on_standard_error = false;
+  // Called on the calling thread for each table written, left up to date
+  // or failed, in the order the tables are told; may be empty.
+  std::function<void(const TableRecord&)> record;
 };
 
 // One catalogue for the conversion: read, with the entries to convert in
@@ -54,6 +81,8 @@ struct CatalogueWork {
   std::vector<int> numbers;
   std::string messages;
   bool unreadable_directory = false;  // the failure is of a directory, not of a catalogue
+  Failure failure;                    // that failure, when known, and the catalogue's
+  std::string shown;                  // directory as given (CataloguePlace::shown)
 };
 
 // The totals of a run, as far as they are known: set by whoever counts

@@ -1,8 +1,10 @@
 #include "run/places.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
+#include "convert/convert_entry.h"
 #include "platform/platform.h"
 #include "util/text.h"
 
@@ -84,6 +86,57 @@ Messages place_messages(const Messages& errors, const CataloguePlace& place,
   Messages messages = errors;
   messages.place = place.shown.empty() ? nullptr : shown.c_str();
   return messages;
+}
+
+FileTime index_time(const CataloguePlace& place) {
+  FileStamp stamp;
+  if (!file_stamp(join_path(place.directory, kIndexFileName).c_str(), true, &stamp)) {
+    return {std::numeric_limits<std::int64_t>::max(), 0};
+  }
+  return stamp.modified;
+}
+
+bool table_is_current(const Catalogue& catalogue, const IndexEntry& entry,
+                      const std::string& table_name, const FileTime& index) {
+  const CataloguePlace& place = catalogue.place;
+  if (!is_plain_file_name(entry.name)) return false;
+  FileStamp table;
+  if (!file_stamp(join_path(place.output_directory, table_name).c_str(), false, &table) ||
+      !table.regular || table.size == 0 || !(index < table.modified)) {
+    return false;
+  }
+  FileStamp data;
+  if (!file_stamp(join_path(place.directory, entry.name).c_str(), true, &data) || !data.regular ||
+      !(data.modified < table.modified)) {
+    return false;
+  }
+  // A file of one name in a directory apart from the catalogue's (and from
+  // any other catalogue's) cannot be one of its files; otherwise the
+  // conversion's own rule decides, so that a table it would refuse is
+  // never current.
+  const bool apart = !place.writes_beside && place.output_catalogue == nullptr;
+  return (apart && table.links == 1) || !table_is_catalogue_file(catalogue, table_name);
+}
+
+bool file_is_current(const Catalogue& catalogue, const std::vector<int>& numbers,
+                     const std::string& path) {
+  FileStamp file;
+  if (!file_stamp(path.c_str(), false, &file) || !file.regular ||
+      !(index_time(catalogue.place) < file.modified)) {
+    return false;
+  }
+  for (const int number : numbers) {
+    const IndexEntry entry = catalogue_entry(catalogue, number);
+    FileStamp data;
+    // A data file that is missing changes nothing the page shows until it
+    // appears, and then it is newer.
+    if (!is_plain_file_name(entry.name) ||
+        !file_stamp(join_path(catalogue.place.directory, entry.name).c_str(), true, &data)) {
+      continue;
+    }
+    if (!(data.modified < file.modified)) return false;
+  }
+  return true;
 }
 
 }  // namespace folva

@@ -5,8 +5,10 @@
 #define FOLVA_RUN_PLACES_H_
 
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
+#include "platform/platform.h"
 #include "util/messages.h"
 
 namespace folva {
@@ -50,6 +52,27 @@ bool make_output_directory(const Messages& errors, CataloguePlace* place);
 // unless that is the working directory.
 Messages place_messages(const Messages& errors, const CataloguePlace& place,
                         const std::string& shown);
+
+// --update's questions. The time INDEX of the place was last written, or
+// a time after every other when it cannot be looked at (then nothing is
+// current).
+FileTime index_time(const CataloguePlace& place);
+
+// True when the table `table_name` of `entry` in the catalogue's output
+// directory is current: a regular file of its own (not a link, which a
+// table replaces), not empty, written after INDEX (`index`) and after the
+// entry's data file, and not one of the catalogue's files, which the
+// conversion refuses. A table that an interrupted write in place left is
+// dated before its data or empty (platform/platform.h), so it is never
+// current; an empty table that is complete is cheap to write again.
+bool table_is_current(const Catalogue& catalogue, const IndexEntry& entry,
+                      const std::string& table_name, const FileTime& index);
+
+// True when the file `path` (a page) is a regular file of its own written
+// after the catalogue's INDEX and after the data file of every entry of
+// `numbers`.
+bool file_is_current(const Catalogue& catalogue, const std::vector<int>& numbers,
+                     const std::string& path);
 
 }  // namespace folva
 

@@ -37,19 +37,26 @@ bool next_tree_catalogue(TreeCatalogues* tree, CatalogueWork* work) {
         catalogue_place(options.places, {step.path, step.relative}, output, gathered, &place);
     const std::string shown = printable_name(place.shown);
     const Messages errors = place_messages(gathered, place, shown);
+    work->shown = place.shown;
     if (step.kind == TreeStep::kUnreadable) {
-      print_failure(errors, make_failure(FailureKind::kReadDirectory, step.path, step.error_code));
+      work->failure = make_failure(FailureKind::kReadDirectory, step.path, step.error_code);
+      print_failure(errors, work->failure);
       work->unreadable_directory = true;
       return true;
     }
-    if (!placed) return true;
+    if (!placed) {
+      work->failure = make_failure(FailureKind::kCreateDirectory, place.shown_output);
+      return true;
+    }
     const Failure read = read_catalogue(catalogue.get());
     if (!read.ok()) {
+      work->failure = read;
       print_failure(errors, read);
       return true;
     }
     if (options.need_entries && catalogue->entries < 1) {
-      print_failure(errors, make_failure(FailureKind::kNoEntries, kIndexFileName));
+      work->failure = make_failure(FailureKind::kNoEntries, kIndexFileName);
+      print_failure(errors, work->failure);
       return true;
     }
     for (long n = 1; n <= catalogue->entries; ++n) work->numbers.push_back(static_cast<int>(n));

@@ -84,6 +84,9 @@ enum class Sentence {
   kPageEntries,
   kVersion,
   kTreeCount,
+  kTreeCountUpdate,
+  kConversionCountUpdate,
+  kFileUpToDate,
   kTreePages,
   kRepeatsAbscissasOne,  // the classic tables' warning, once a run
   kRepeatsAbscissas,

@@ -18,7 +18,49 @@ BatchOptions batch_options(const CommandLine& line) {
   BatchOptions options;
   options.tables = line.tables;
   options.quiet = line.quiet;
+  options.update = line.update;
+  options.lines_on_standard_error = line.report == kReportToStandardOutput;
   return options;
+}
+
+bool begin_line_report(const CommandLine& line, Report* report, BatchOptions* options) {
+  if (line.report.empty()) return true;
+  const Failure begun = begin_report(line.report, report);
+  if (!begun.ok()) {
+    print_failure({stderr, kLineEnd}, begun);
+    return false;
+  }
+  options->record = [report](const TableRecord& record) { add_to_report(report, record); };
+  return true;
+}
+
+int end_line_report(const CommandLine& line, Report* report, const BatchTally& tally,
+                    const std::string& summary, int status) {
+  if (!summary.empty()) {
+    std::FILE* const out = line.report == kReportToStandardOutput ? stderr : stdout;
+    std::fputs((summary + kLineEnd).c_str(), out);
+    std::fflush(out);
+  }
+  if (line.report.empty()) return status;
+  const Failure ended = end_report(report, tally, line.update);
+  if (ended.ok()) return status;
+  print_failure({stderr, kLineEnd}, ended);
+  return 1;
+}
+
+std::string run_summary(const CommandLine& line, const BatchTally& tally, bool with_catalogues) {
+  const std::string converted = std::to_string(tally.converted);
+  const std::string failed = std::to_string(tally.failed);
+  const std::string up_to_date = std::to_string(tally.up_to_date);
+  if (with_catalogues) {
+    const std::string catalogues = std::to_string(tally.catalogues);
+    return line.update ? sentence_text(Sentence::kTreeCountUpdate,
+                                       {catalogues, converted, up_to_date, failed})
+                       : sentence_text(Sentence::kTreeCount, {catalogues, converted, failed});
+  }
+  return line.update
+             ? sentence_text(Sentence::kConversionCountUpdate, {converted, up_to_date, failed})
+             : sentence_text(Sentence::kConversionCount, {converted, failed});
 }
 
 int run_convert_mode(const CommandLine& line, const CataloguePlace& place) {
@@ -39,6 +81,9 @@ int run_convert_mode(const CommandLine& line, const CataloguePlace& place) {
     work->numbers = std::move(numbers);
     return true;
   };
+  BatchOptions options = batch_options(line);
+  Report report;
+  if (!begin_line_report(line, &report, &options)) return 1;
   BatchTally tally;
   RunTotals totals;
   totals.catalogues = 1;
@@ -46,14 +91,11 @@ int run_convert_mode(const CommandLine& line, const CataloguePlace& place) {
   totals.known = true;
   Progress progress = begin_progress(stderr_is_console(), &totals);
   convert_catalogues(next, count < kLeastJobsForThreads ? 0 : worker_threads(),
-                     with_progress(batch_options(line), &progress, nullptr), &tally);
+                     with_progress(options, &progress, nullptr), &tally);
   clear_progress(&progress);
   warn_repeated_abscissas(tally);
-  if (count > 1) {
-    print_sentence({stdout, kLineEnd}, Sentence::kConversionCount,
-                   {std::to_string(tally.converted), std::to_string(tally.failed)});
-  }
-  return tally.failed == 0 ? 0 : 1;
+  return end_line_report(line, &report, tally, count > 1 ? run_summary(line, tally, false) : "",
+                         tally.failed == 0 ? 0 : 1);
 }
 
 }  // namespace folva

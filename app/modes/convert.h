@@ -6,11 +6,28 @@
 #include "app/command_line.h"
 #include "catalogue/catalogue.h"
 #include "run/batch.h"
+#include "run/report.h"
 
 namespace folva {
 
-// The batch's options that the command line sets: the tables and -q.
+// The batch's options that the command line sets: the tables, -q and
+// --update.
 BatchOptions batch_options(const CommandLine& line);
+
+// --report: begins the report of line.report, if any, and has the batch
+// add its records to it; false after telling why it could not be begun.
+bool begin_line_report(const CommandLine& line, Report* report, BatchOptions* options);
+
+// Ends the report, if any, with the totals, after the closing line
+// `summary` (empty: none), which goes to standard error when the report
+// takes standard output; returns `status`, or 1 when the report could not
+// be written.
+int end_line_report(const CommandLine& line, Report* report, const BatchTally& tally,
+                    const std::string& summary, int status);
+
+// The closing line of a run: `with` the counts of the catalogues (a tree)
+// or without, and with --update the entries up to date.
+std::string run_summary(const CommandLine& line, const BatchTally& tally, bool with_catalogues);
 
 // Reads the catalogue at `place` once and converts the entries that
 // line.ranges name (every entry when it is empty), in order, each once.

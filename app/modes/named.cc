@@ -5,6 +5,9 @@
 
 #include "app/usage.h"
 #include "platform/platform.h"
+#include "run/places.h"
+#include "util/messages.h"
+#include "util/text.h"
 
 namespace folva {
 
@@ -21,6 +24,16 @@ int read_entries_of(const CommandLine& line, const NamedEntriesOptions& needs, C
   }
   print_usage_error(stderr, usage_error, kLineEnd);
   return kUsageStatus;
+}
+
+bool file_left_current(const CommandLine& line, const Catalogue& catalogue,
+                       const std::vector<int>& numbers, const char* name) {
+  if (!line.update) return false;
+  const std::string file = join_path(catalogue.place.output_directory, name);
+  if (!file_is_current(catalogue, numbers, file)) return false;
+  print_sentence({stdout, kLineEnd}, Sentence::kFileUpToDate,
+                 {printable_name(join_path(catalogue.place.shown_output, name))});
+  return true;
 }
 
 }  // namespace folva

@@ -1,5 +1,6 @@
 // The first step of each mode that names entries, with its usage error
-// told as the command line tells one.
+// told as the command line tells one, and --update's question for a mode
+// that writes one file a catalogue.
 #ifndef FOLVA_APP_MODES_NAMED_H_
 #define FOLVA_APP_MODES_NAMED_H_
 
@@ -16,6 +17,13 @@ namespace folva {
 // range lies beyond the catalogue.
 int read_entries_of(const CommandLine& line, const NamedEntriesOptions& needs, Catalogue* catalogue,
                     std::vector<int>* numbers);
+
+// --update: true, after telling "NAME: up to date", when the file `name`
+// of the catalogue's output directory (its page, its NeXus file) is newer
+// than INDEX and the data file of every entry `numbers` names, and is then
+// left as it is. False without --update.
+bool file_left_current(const CommandLine& line, const Catalogue& catalogue,
+                       const std::vector<int>& numbers, const char* name);
 
 }  // namespace folva
 

@@ -43,11 +43,13 @@ int run_nexus_mode(const CommandLine& line, const CataloguePlace& place) {
   needs.make_output_directory = true;
   const int status = read_entries_of(line, needs, &catalogue, &numbers);
   if (status != 0) return status;
+  if (file_left_current(line, catalogue, numbers, kNexusFileName)) return 0;
   return nexus_catalogue(catalogue, numbers);
 }
 
-int show_nexus(const CommandLine&, const Catalogue& catalogue, const std::vector<int>& numbers,
+int show_nexus(const CommandLine& line, const Catalogue& catalogue, const std::vector<int>& numbers,
                unsigned long) {
+  if (file_left_current(line, catalogue, numbers, kNexusFileName)) return 0;
   return nexus_catalogue(catalogue, numbers);
 }
 

@@ -73,6 +73,9 @@ int run_tree(const CommandLine& line, const ModeRow& mode) {
   const TreeOptions options = tree_options(line, mode);
   TreeCatalogues tree = begin_tree_catalogues(options);
   if (!mode.converts) return show_tree(line, mode, &tree);
+  BatchOptions batch = batch_options(line);
+  Report report;
+  if (!begin_line_report(line, &report, &batch)) return 1;
   BatchTally tally;
   RunTotals totals;
   Progress progress = begin_progress(stderr_is_console(), &totals);
@@ -85,15 +88,13 @@ int run_tree(const CommandLine& line, const ModeRow& mode) {
         1, [&] { count_tree(options, &stop, &totals); }, &counter);
   };
   convert_catalogues([&](CatalogueWork* work) { return next_tree_catalogue(&tree, work); },
-                     core_threads(), with_progress(batch_options(line), &progress, count), &tally);
+                     core_threads(), with_progress(batch, &progress, count), &tally);
   stop = true;
   join_threads(&counter);
   clear_progress(&progress);
   warn_repeated_abscissas(tally);
-  print_sentence({stdout, kLineEnd}, Sentence::kTreeCount,
-                 {std::to_string(tally.catalogues), std::to_string(tally.converted),
-                  std::to_string(tally.failed)});
-  return tally.failed == 0 ? 0 : 1;
+  return end_line_report(line, &report, tally, run_summary(line, tally, true),
+                         tally.failed == 0 ? 0 : 1);
 }
 
 }  // namespace folva
