@@ -57,7 +57,7 @@ int run_main(int argc, char** argv) {
   if (!folva::install_memory_guard(stderr, folva::kLineEnd, true)) {
     return no_memory_to_run(stderr, folva::kLineEnd);
   }
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = folva::program_arguments(argc, argv);
   folva::CommandLine line;
   std::string error;
   if (!folva::parse_command_line(args, &line, &error)) {

@@ -19,7 +19,8 @@ WINEDEBUG="${WINEDEBUG:--all}" exec "@FOLVA_WINE@" "@FOLVA_WINDOWS_EXE@" "$@"
 ]])
   file(CHMOD "${runner}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  folva_add_test(folva_windows_comparison_tests LABELS e2e SOURCES windows_comparison_test.cc)
+  folva_add_test(folva_windows_comparison_tests LABELS e2e SOURCES windows_comparison_test.cc
+                 windows_names_test.cc)
   target_compile_definitions(folva_windows_comparison_tests PRIVATE
     FOLVA_WINDOWS_RUNNER="${runner}")
 endif()

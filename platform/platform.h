@@ -30,6 +30,11 @@ extern const char kLineEnd[];
 // the CR LF the program writes is never doubled.
 void platform_init();
 
+// The program's arguments after its name, in UTF-8 (on Windows read from
+// the system's wide-character command line, so that no name is mapped
+// through the ANSI code page; elsewhere argv as it stands).
+std::vector<std::string> program_arguments(int argc, char** argv);
+
 // The error code given for a file refused because it is not a regular file
 // (a directory, a FIFO, a device, a socket), which the system itself opened
 // without an error.

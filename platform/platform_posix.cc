@@ -919,4 +919,8 @@ void* load_library(const char* soname, std::string* reason) {
 
 void* library_symbol(void* library, const char* name) { return dlsym(library, name); }
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 }  // namespace folva

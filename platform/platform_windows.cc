@@ -2,11 +2,15 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "platform/live_outputs.h"
@@ -17,6 +21,121 @@ namespace folva {
 const char kLineEnd[] = "\r\n";
 
 namespace {
+
+// Paths: the program holds them in UTF-8, the system takes them in UTF-16.
+// Every name goes through the wide-character calls, so that no name is
+// mapped through the ANSI code page (where a letter outside it becomes
+// another, or "?").
+std::wstring wide_text(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  // A name whose bytes are not UTF-8 (one read from an old catalogue) is
+  // taken in the ANSI code page, as before the names were Unicode.
+  UINT code_page = CP_UTF8;
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  const int size = static_cast<int>(text.size());
+  int length = MultiByteToWideChar(code_page, flags, text.data(), size, nullptr, 0);
+  if (length <= 0) {
+    code_page = CP_ACP;
+    flags = 0;
+    length = MultiByteToWideChar(code_page, flags, text.data(), size, nullptr, 0);
+  }
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, flags, text.data(), size, &wide[0], length);
+  return wide;
+}
+
+std::string utf8_text(const wchar_t* text, std::size_t size) {
+  if (size == 0) return std::string();
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), &narrow[0], length, nullptr,
+                      nullptr);
+  return narrow;
+}
+
+std::string utf8_text(const wchar_t* text) { return utf8_text(text, std::wcslen(text)); }
+
+bool is_separator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// True when a part of the path ends in a dot or a space (but is not "."
+// or ".."), which the usual resolution of a path would drop.
+bool has_trailing_dot_or_space(const std::wstring& path) {
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = begin;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    const std::wstring part = path.substr(begin, end - begin);
+    if (!part.empty() && part != L"." && part != L".." &&
+        (part.back() == L'.' || part.back() == L' ')) {
+      return true;
+    }
+    begin = end + 1;
+  }
+  return false;
+}
+
+// The path as the system takes it. A path with a part that ends in a dot or
+// a space is given whole, in the "\\?\" form that the system takes as it
+// stands: made absolute, its separators '\', "." and ".." resolved here,
+// so that "a." names "a." and never "a".
+std::wstring system_path(const std::string& path) {
+  std::wstring wide = wide_text(path);
+  if (!has_trailing_dot_or_space(wide) || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  std::wstring prefix;
+  std::wstring rest;
+  if (wide.size() >= 2 && wide[0] == L'\\' && wide[1] == L'\\') {
+    prefix = L"\\\\?\\UNC\\";  // \\server\share\...
+    rest = wide.substr(2);
+  } else if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') {
+    prefix = L"\\\\?\\" + wide.substr(0, 3);
+    rest = wide.substr(3);
+  } else {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring current(size, L'\0');
+    current.resize(GetCurrentDirectoryW(size, &current[0]));
+    if (current.size() < 2) return wide;
+    if (wide.size() >= 2 && wide[1] == L':') return wide;  // "C:name": left to the system
+    if (!wide.empty() && wide[0] == L'\\') {
+      // From the root of the working directory's drive.
+      if (current[1] != L':') return wide;
+      prefix = L"\\\\?\\" + current.substr(0, 2) + L"\\";
+      rest = wide.substr(1);
+    } else if (current.size() >= 2 && current[0] == L'\\' && current[1] == L'\\') {
+      prefix = L"\\\\?\\UNC\\";
+      rest = current.substr(2) + L"\\" + wide;
+    } else {
+      prefix = L"\\\\?\\" + current.substr(0, 3);
+      rest = current.substr(3) + L"\\" + wide;
+    }
+  }
+  std::vector<std::wstring> parts;
+  std::size_t begin = 0;
+  while (begin <= rest.size()) {
+    std::size_t end = rest.find(L'\\', begin);
+    if (end == std::wstring::npos) end = rest.size();
+    const std::wstring part = rest.substr(begin, end - begin);
+    if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != L".") {
+      parts.push_back(part);
+    }
+    begin = end + 1;
+  }
+  std::wstring whole = prefix;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) whole += L'\\';
+    whole += parts[i];
+  }
+  return whole;
+}
+
+std::wstring system_path(const char* path) { return system_path(std::string(path)); }
 
 // Names that Windows maps to devices whatever extension follows them
 // ("CON", "NUL.txt", "com1"): reading or writing them would not touch a file.
@@ -30,6 +149,9 @@ bool is_device_name(const std::string& name) {
       base == "CONOUT$") {
     return true;
   }
+  // The superscripts in UTF-8, as the names now are, and as the single
+  // bytes of the ANSI code page that a name not in UTF-8 is taken in.
+  if (base.size() == 5 && base[3] == '\xc2') base.erase(3, 1);
   if (base.size() != 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) {
     return false;
   }
@@ -75,7 +197,7 @@ void remove_every_live_output() {
     const int kind = live.kind;
     if (kind == kLiveNamed) {
       if (live.handle == -1 || !delete_by_handle(reinterpret_cast<HANDLE>(live.handle))) {
-        DeleteFileA(live.name);
+        DeleteFileW(system_path(live.name).c_str());
       }
     } else if (kind == kLiveInPlace) {
       wait_for_writes_in_place(slot);
@@ -105,12 +227,12 @@ bool g_sync = false;
 // The names in a directory ("dir\\", "dir/" or "").
 std::vector<std::string> list_directory(const std::string& directory) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(system_path(directory + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    if (found.cFileName[0] == '.') names.emplace_back(found.cFileName);
-  } while (FindNextFileA(search, &found));
+    if (found.cFileName[0] == L'.') names.push_back(utf8_text(found.cFileName));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;
 }
@@ -122,10 +244,11 @@ void remove_stale_temporaries(const std::string& target) {
   const std::string directory = target.substr(0, base);
   for (const std::string& name : stale_candidates(directory, target.substr(base), list_directory)) {
     const std::string path = directory + name;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = system_path(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
-      DeleteFileA(path.c_str());
+      DeleteFileW(wide.c_str());
     }
   }
 }
@@ -134,17 +257,14 @@ void remove_stale_temporaries(const std::string& target) {
 // through its own handle (which a rename by name could not open, as it
 // shares no deletion).
 bool rename_by_handle(HANDLE handle, const std::string& target) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
-  if (length <= 0) return false;
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) +
-                                    static_cast<std::size_t>(length) * sizeof(WCHAR));
+  const std::wstring name = system_path(target);
+  if (name.empty()) return false;
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(WCHAR));
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   rename->ReplaceIfExists = TRUE;
   rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(static_cast<std::size_t>(length - 1) * sizeof(WCHAR));
-  if (MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, rename->FileName, length) != length) {
-    return false;
-  }
+  rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+  std::memcpy(rename->FileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
   return SetFileInformationByHandle(handle, FileRenameInfo, rename,
                                     static_cast<DWORD>(buffer.size())) != 0;
 }
@@ -170,14 +290,28 @@ void platform_init() {
   SetConsoleCtrlHandler(remove_live_output, TRUE);
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr || count != argc) {
+    // Not the command line the C library read: its own words, as they are.
+    if (wide != nullptr) LocalFree(wide);
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  }
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(utf8_text(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
 std::string error_reason(int error_code) {
   if (error_code == kNotRegularFile) return "Not a regular file";
-  char text[512];
+  wchar_t text[512];
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                      static_cast<DWORD>(error_code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                     text, sizeof text, nullptr);
-  std::string reason(text, length);
+                     text, sizeof text / sizeof text[0], nullptr);
+  std::string reason = utf8_text(text, length);
   // The system's texts end with a period and a line break.
   while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
                              reason.back() == ' ' || reason.back() == '.')) {
@@ -192,13 +326,14 @@ int stream_error_code() { return static_cast<int>(_doserrno); }
 std::FILE* open_input(const char* name, int* error_code, std::uint64_t* size) {
   // Opened by hand first so that a pipe or a device is refused before the
   // C library could wait on it.
-  const HANDLE probe = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = system_path(name);
+  const HANDLE probe = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
     *error_code = static_cast<int>(GetLastError());
     // A directory cannot be opened as a file: Windows says access is
     // denied, where the reason is that it is no regular file.
-    const DWORD attributes = GetFileAttributesA(name);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (*error_code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       *error_code = kNotRegularFile;
@@ -247,7 +382,7 @@ bool is_missing_file(int error_code) {
 
 FileKind inspect_file(const char* name, std::uint64_t* size) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(system_path(name).c_str(), GetFileExInfoStandard, &data)) {
     return is_missing_file(static_cast<int>(GetLastError())) ? FileKind::kMissing
                                                              : FileKind::kOther;
   }
@@ -264,9 +399,20 @@ bool is_plain_file_name(const std::string& name) {
 
 // Windows drops the dots and spaces that end a name ("X.txt." and "X.txt "
 // open X.txt) and ignores the case of letters.
+// Letters beyond ASCII are folded too ("Ωmega" and "ωMEGA" are one name),
+// as the file system's own table of upper case does.
 std::string file_name_key(const std::string& name) {
   std::string key = name;
   while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
+  std::wstring wide = wide_text(key);
+  if (!wide.empty()) {
+    const int size = static_cast<int>(wide.size());
+    std::wstring upper(wide.size(), L'\0');
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), size, &upper[0], size,
+                      nullptr, nullptr, 0) == size) {
+      return utf8_text(upper.c_str(), upper.size());
+    }
+  }
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return key;
 }
@@ -276,8 +422,9 @@ bool file_identity(const char* name, bool follow_links, FileId* id) {
   // a file that another process holds without sharing.
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  const HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, flags, nullptr);
+  const HANDLE handle = CreateFileW(system_path(name).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = GetFileInformationByHandle(handle, &info) != 0;
@@ -289,9 +436,9 @@ bool file_identity(const char* name, bool follow_links, FileId* id) {
 }
 
 bool entry_facts(const char* name, EntryFacts* facts) {
-  const HANDLE handle = CreateFileA(
-      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle = CreateFileW(
+      system_path(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = GetFileInformationByHandle(handle, &info) != 0;
@@ -325,7 +472,8 @@ bool output_begin(const char* target, OutputFile* file) {
   file->in_place = false;
   file->handle = -1;
   file->error_code = 0;
-  const DWORD attributes = GetFileAttributesA(target);
+  const std::wstring wide_target = system_path(target);
+  const DWORD attributes = GetFileAttributesW(wide_target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
                                FILE_ATTRIBUTE_DEVICE)) != 0) {
@@ -346,8 +494,8 @@ bool output_begin(const char* target, OutputFile* file) {
     set_live_named(file->live_slot, name);
     // Without shared deletion: while this handle is open no other run can
     // delete the file, which tells it from one that a dead run left.
-    const HANDLE handle = CreateFileA(name.c_str(), access | DELETE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(system_path(name).c_str(), access | DELETE, FILE_SHARE_READ,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD error = GetLastError();
     if (handle != INVALID_HANDLE_VALUE) {
       set_live_handle(file->live_slot, reinterpret_cast<std::intptr_t>(handle));
@@ -379,8 +527,8 @@ bool output_begin(const char* target, OutputFile* file) {
     release_slot(file);
     return false;
   }
-  const HANDLE handle = CreateFileA(target, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(wide_target.c_str(), access, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   if (handle == INVALID_HANDLE_VALUE || !is_regular_handle(handle) ||
       !GetFileInformationByHandle(handle, &info) || info.nNumberOfLinks != 1 ||
@@ -576,7 +724,7 @@ std::string join_path(const std::string& directory, const std::string& name) {
 }
 
 bool change_directory(const std::string& path, int* error_code) {
-  if (SetCurrentDirectoryA(path.c_str())) return true;
+  if (SetCurrentDirectoryW(system_path(path).c_str())) return true;
   *error_code = static_cast<int>(GetLastError());
   return false;
 }
@@ -587,14 +735,14 @@ bool make_directories(const std::string& path, int* error_code) {
   for (std::size_t end = path.find_first_of("/\\", 1);; end = path.find_first_of("/\\", end + 1)) {
     const std::string part = path.substr(0, end);
     const bool is_drive = part.size() == 2 && part[1] == ':';
-    if (!part.empty() && !is_drive && !CreateDirectoryA(part.c_str(), nullptr) &&
+    if (!part.empty() && !is_drive && !CreateDirectoryW(system_path(part).c_str(), nullptr) &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
       *error_code = static_cast<int>(GetLastError());
       return false;
     }
     if (end == std::string::npos) break;
   }
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return true;
   }
@@ -604,9 +752,9 @@ bool make_directories(const std::string& path, int* error_code) {
 
 bool directory_id(const std::string& path, DirectoryId* id) {
   // A directory opens only with backup semantics; nothing is read.
-  const HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = CreateFileW(system_path(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = GetFileInformationByHandle(handle, &info) &&
@@ -625,22 +773,22 @@ bool read_subdirectories(const std::string& path, std::vector<std::string>* name
     *error_code = static_cast<int>(GetLastError());
     return false;
   }
-  WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA(join_path(path, "*").c_str(), &found);
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(system_path(join_path(path, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     *error_code = static_cast<int>(GetLastError());
     return false;
   }
   do {
-    const char* name = found.cFileName;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    const wchar_t* name = found.cFileName;
+    if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
     // Junctions and symbolic links are reparse points: not followed.
     const DWORD attributes = found.dwFileAttributes;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-      names->emplace_back(name);
+      names->push_back(utf8_text(name));
     }
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   const DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) {
@@ -667,14 +815,14 @@ bool file_stamp(const char* name, bool follow_links, FileStamp* stamp) {
 }
 
 bool is_regular_file(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 bool wait_for_console_enter(int* error_code) {
   HANDLE console =
-      CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (console == INVALID_HANDLE_VALUE) {
     *error_code = static_cast<int>(GetLastError());
@@ -693,7 +841,7 @@ bool wait_for_console_enter(int* error_code) {
 }
 
 void* load_library(const char* soname, std::string* reason) {
-  HMODULE module = LoadLibraryA(soname);
+  HMODULE module = LoadLibraryW(wide_text(soname).c_str());
   if (module == nullptr) *reason = error_reason(static_cast<int>(GetLastError()));
   return reinterpret_cast<void*>(module);
 }

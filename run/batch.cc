@@ -247,7 +247,7 @@ void report(const BatchOptions& options, const Job& job, BatchTally* tally) {
       const std::string table = join_path(
           catalogue.place.shown_output, table_file_name(options.tables[i], entry.name, job.number));
       print_sentence({out, kLineEnd}, Sentence::kTableLines,
-                     {printable_name(table), std::to_string(job.lines[i])});
+                     {printable_path(table), std::to_string(job.lines[i])});
     }
     std::fflush(out);
   }
@@ -338,7 +338,7 @@ bool next_job(const BatchOptions& options, JobSource* source, BatchTally* tally,
       return true;
     }
     auto shared = std::make_shared<SharedCatalogue>();
-    shared->place = printable_name(work.catalogue->place.shown);
+    shared->place = printable_path(work.catalogue->place.shown);
     if (options.update) shared->index = index_time(work.catalogue->place);
     shared->catalogue = std::move(work.catalogue);
     source->current = std::move(shared);

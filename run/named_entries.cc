@@ -13,7 +13,7 @@ namespace folva {
 EntriesRead read_named_entries(const std::vector<EntryRange>& ranges,
                                const NamedEntriesOptions& options, Catalogue* catalogue,
                                std::vector<int>* numbers, std::string* usage_error) {
-  const std::string shown = printable_name(catalogue->place.shown);
+  const std::string shown = printable_path(catalogue->place.shown);
   const Messages errors = place_messages({stderr, kLineEnd}, catalogue->place, shown);
   const Failure read = read_catalogue(catalogue);
   if (!read.ok()) {

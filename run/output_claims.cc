@@ -22,14 +22,20 @@ std::string directory_key(OutputClaims* claims, const std::string& directory) {
     key = "id:" + std::to_string(id.volume) + ":" + std::to_string(id.node);
   } else {
     std::error_code error;
-    key = "path:" + std::filesystem::absolute(path, error).lexically_normal().u8string();
+    // Each part in the form the file system compares it in, so that a
+    // directory not made yet is one whatever the case of its letters
+    // where the system ignores it (R/Run1 and R/run1 on Windows).
+    const std::filesystem::path whole =
+        std::filesystem::absolute(std::filesystem::u8path(path), error).lexically_normal();
+    key = "path:";
+    for (const std::filesystem::path& part : whole) key += file_name_key(part.u8string()) + "/";
   }
   claims->directory_keys.emplace(directory, key);
   return key;
 }
 
 std::string writer_text(const OutputWriter& writer) {
-  return writer.shown.empty() ? "." : printable_name(writer.shown);
+  return writer.shown.empty() ? "." : printable_path(writer.shown);
 }
 
 }  // namespace
@@ -41,7 +47,7 @@ bool claim_output(OutputClaims* claims, const std::string& directory, const std:
   const auto claimed = claims->writers.emplace(key, writer);
   if (claimed.second) return true;
   const OutputWriter& first = claimed.first->second;
-  const std::string file = printable_name(shown_file);
+  const std::string file = printable_path(shown_file);
   if (first.catalogue == writer.catalogue) {
     print_sentence(errors, Sentence::kWrittenForEntry,
                    {file, std::to_string(first.entry), std::to_string(writer.entry)});

@@ -40,7 +40,7 @@ bool make_output_directory(const Messages& errors, CataloguePlace* place) {
   if (place->output_directory == directory) return true;
   int error_code = 0;
   if (!make_directories(place->output_directory, &error_code)) {
-    const std::string shown = printable_name(place->shown);
+    const std::string shown = printable_path(place->shown);
     print_failure(place_messages(errors, *place, shown),
                   make_failure(FailureKind::kCreateDirectory, place->shown_output, error_code));
     return false;
@@ -76,7 +76,7 @@ bool make_output_directory(const Messages& errors, CataloguePlace* place) {
   Failure refused =
       make_failure(FailureKind::kOutputCatalogue, join_path(place->shown_output, kIndexFileName));
   refused.other_file = why;
-  const std::string shown = printable_name(place->shown);
+  const std::string shown = printable_path(place->shown);
   print_failure(place_messages(errors, *place, shown), refused);
   return false;
 }

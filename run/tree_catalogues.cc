@@ -35,7 +35,7 @@ bool next_tree_catalogue(TreeCatalogues* tree, CatalogueWork* work) {
                                        : OutputDirectory::kLeave;
     const bool placed =
         catalogue_place(options.places, {step.path, step.relative}, output, gathered, &place);
-    const std::string shown = printable_name(place.shown);
+    const std::string shown = printable_path(place.shown);
     const Messages errors = place_messages(gathered, place, shown);
     work->shown = place.shown;
     if (step.kind == TreeStep::kUnreadable) {

@@ -21,8 +21,8 @@ bool is_entered(TreeWalk* walk, const DirectoryId& id) {
 // their paths (and their shards) below that root.
 bool is_inside_other_root(const TreeWalk& walk, std::size_t r) {
   std::error_code error;
-  std::filesystem::path path =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(walk.roots[r], error), error);
+  std::filesystem::path path = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(std::filesystem::u8path(walk.roots[r]), error), error);
   if (error) return false;
   while (path.has_relative_path()) {
     path = path.parent_path();

@@ -27,8 +27,8 @@ void print_failure(const Messages& messages, const Failure& failure) {
     text = failure_text(failure);
   } else {
     Failure shown = failure;
-    shown.file = printable_name(failure.file);
-    shown.other_file = printable_name(failure.other_file);
+    shown.file = printable_path(failure.file);
+    shown.other_file = printable_path(failure.other_file);
     text = failure_text(shown);
   }
   if (messages.place != nullptr) {

@@ -22,6 +22,13 @@ std::string thousandths_text(std::uint32_t thousandths);
 // back to one stored name.
 std::string printable_name(const std::string& name);
 
+// A path as the report lines and messages show it. Where the system
+// separates directories with '\\' (Windows), every separator is shown as
+// that one, unescaped, a '\\' escaped only where "\\xHH" would follow,
+// and the letters of UTF-8 beyond ASCII as they are: only what is not
+// printable is escaped. Elsewhere printable_name.
+std::string printable_path(const std::string& path);
+
 // Text as it may stand in the page's markup: printable_name
 // (bytes outside printable ASCII and the backslash as \xHH, so that no
 // control byte reaches the page), then <, >, &, " and ' as character

@@ -711,7 +711,7 @@ bool write_nexus(const Catalogue& catalogue, const std::vector<int>& numbers,
   }
   for (const Failure& failure : failures) print_failure(errors, failure);
   print_sentence({out, kLineEnd}, Sentence::kNexusEntries,
-                 {printable_name(join_path(catalogue.place.shown_output, kNexusFileName)),
+                 {printable_path(join_path(catalogue.place.shown_output, kNexusFileName)),
                   std::to_string(written)});
   counts->written = written;
   counts->failed = failures.size();

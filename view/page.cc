@@ -606,7 +606,7 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
     return 1;
   }
   print_sentence({out, kLineEnd}, Sentence::kPageEntries,
-                 {printable_name(join_path(catalogue.place.shown_output, kPageFileName)),
+                 {printable_path(join_path(catalogue.place.shown_output, kPageFileName)),
                   std::to_string(shown->size()), std::to_string(plotted)});
   return 0;
 }

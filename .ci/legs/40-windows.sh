@@ -73,5 +73,5 @@ ctest --test-dir build-win --output-on-failure -j "$(nproc)" --repeat until-pass
 # folva.exe under Wine, and get the same one more try.
 cmake -S . -B build-win-linux -DFOLVA_WINDOWS_EXE="$PWD/build-win/app/folva.exe"
 cmake --build build-win-linux -j "$(nproc)" --target folva_windows_comparison_tests
-ctest --test-dir build-win-linux --output-on-failure -R '^WindowsComparison\.' --no-tests=error \
+ctest --test-dir build-win-linux --output-on-failure -R '^Windows(Comparison|Names)\.' --no-tests=error \
   --repeat until-pass:2

@@ -71,7 +71,7 @@ int show_list(const CommandLine&, const Catalogue& catalogue, const std::vector<
               unsigned long shown) {
   if (shown > 0) std::fputs(kLineEnd, stdout);
   print_sentence({stdout, kLineEnd}, Sentence::kListedDirectory,
-                 {printable_name(catalogue.place.shown)});
+                 {printable_path(catalogue.place.shown)});
   list_catalogue(catalogue, numbers);
   return 0;
 }

@@ -32,7 +32,7 @@ bool file_left_current(const CommandLine& line, const Catalogue& catalogue,
   const std::string file = join_path(catalogue.place.output_directory, name);
   if (!file_is_current(catalogue, numbers, file)) return false;
   print_sentence({stdout, kLineEnd}, Sentence::kFileUpToDate,
-                 {printable_name(join_path(catalogue.place.shown_output, name))});
+                 {printable_path(join_path(catalogue.place.shown_output, name))});
   return true;
 }
 

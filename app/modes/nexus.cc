@@ -25,7 +25,7 @@ namespace {
 // The file of the entries `numbers` of a catalogue read; 1 when it could
 // not be written or an entry failed.
 int nexus_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers) {
-  const std::string shown = printable_name(catalogue.place.shown);
+  const std::string shown = printable_path(catalogue.place.shown);
   NexusCounts counts;
   const bool written =
       write_nexus(catalogue, numbers, "folva " FOLVA_VERSION,

@@ -41,7 +41,7 @@ int page_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers,
   const CataloguePlace& place = catalogue.place;
   std::vector<TableFormat> formats;
   for (const TableChoice& table : tables) formats.push_back(table.format);
-  const std::string shown = printable_name(place.shown);
+  const std::string shown = printable_path(place.shown);
   return write_page(catalogue, numbers, formats, directory_name(place.directory),
                     place_messages({stderr, kLineEnd}, place, shown), stdout);
 }
@@ -49,7 +49,8 @@ int page_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers,
 std::string directory_name(const std::string& directory) {
   std::error_code error;
   std::filesystem::path here =
-      std::filesystem::absolute(directory.empty() ? "." : directory, error).lexically_normal();
+      std::filesystem::absolute(std::filesystem::u8path(directory.empty() ? "." : directory), error)
+          .lexically_normal();
   if (error) return "";
   // "DIR/" and "DIR/." end in an empty name: DIR's is the one.
   if (!here.has_filename() && here.parent_path() != here) here = here.parent_path();
