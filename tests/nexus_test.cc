@@ -248,7 +248,8 @@ TEST(Nexus, InterruptionLeavesTheOlderFileAndNoTemporary) {
     write_file(dir.path / "INDEX.nxs", kOldFile);
     RunOptions options;
     options.args = {"--nexus"};
-    options.env = {{"LD_PRELOAD", FOLVA_SLOW_PWRITE}};
+    // A sanitizer's runtime checks that it is loaded first; the shim is.
+    options.env = {{"LD_PRELOAD", FOLVA_SLOW_PWRITE}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
     RunningProgram program;
     ASSERT_TRUE(start_program(dir.path, options, &program));
     // Once a few megabytes of the file are written, well before its end.
@@ -285,7 +286,8 @@ TEST(Nexus, SyncFlushesTheFileBeforeItsName) {
     options.args = {"--nexus"};
     if (sync) options.args.push_back("--sync");
     options.env = {{"LD_PRELOAD", FOLVA_SYNC_TRACE},
-                   {"FOLVA_SYNC_LOG", (log.path / "calls").string()}};
+                   {"FOLVA_SYNC_LOG", (log.path / "calls").string()},
+                   {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
     EXPECT_EQ(run_program(dir.path, options).status, 0);
     EXPECT_EQ(read_file(log.path / "calls"),
               sync ? "fsync file\nlink\nrename\nfsync directory\n" : "link\nrename\n");
