@@ -10,6 +10,7 @@
 #include <hdf5.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -379,9 +380,11 @@ hid_t small_transfer() {
 // A scalar dataset, kept in its object header (compact): `file_type` as
 // stored, `memory_type` as *value is. Its dataset id is closed unless
 // `kept`, which then holds it.
-bool put_scalar(hid_t parent, const char* name, hid_t file_type, hid_t memory_type,
+// `count` values when above 0, a scalar when 0.
+bool put_values(hid_t parent, const char* name, hid_t file_type, hid_t memory_type, hsize_t count,
                 const void* value, hid_t* kept = nullptr) {
-  const Hid space(lib.H5Screate(H5S_SCALAR), lib.H5Sclose);
+  const Hid space(count == 0 ? lib.H5Screate(H5S_SCALAR) : lib.H5Screate_simple(1, &count, nullptr),
+                  lib.H5Sclose);
   const Hid layout(lib.H5Pcreate(lib.H5P_CLS_DATASET_CREATE_ID_g), lib.H5Pclose);
   if (!space.ok() || !layout.ok() || lib.H5Pset_layout(layout.id, H5D_COMPACT) < 0) return false;
   const hid_t dataset =
@@ -395,6 +398,11 @@ bool put_scalar(hid_t parent, const char* name, hid_t file_type, hid_t memory_ty
     lib.H5Dclose(dataset);
   }
   return ok;
+}
+
+bool put_scalar(hid_t parent, const char* name, hid_t file_type, hid_t memory_type,
+                const void* value, hid_t* kept = nullptr) {
+  return put_values(parent, name, file_type, memory_type, 0, value, kept);
 }
 
 bool put_string(hid_t parent, const char* name, const std::string& value, hid_t* kept = nullptr) {
@@ -496,6 +504,31 @@ bool put_facts(hid_t group, const IndexEntry& entry, int number, std::uint64_t p
   return put_scalar(group, "points", lib.H5T_STD_U64LE_g, lib.H5T_NATIVE_ULLONG_g, &points64);
 }
 
+// The radiation's wavelength in angstroms, in instrument/monochromator:
+// one value, or the pair with the second's intensity over the first's as
+// the attribute @ratio.
+bool put_wavelength(hid_t entry_group, const Wavelength& wavelength) {
+  const Hid instrument(make_group(entry_group, "instrument", "NXinstrument"), lib.H5Gclose);
+  if (!instrument.ok()) return false;
+  const Hid monochromator(make_group(instrument.id, "monochromator", "NXmonochromator"),
+                          lib.H5Gclose);
+  if (!monochromator.ok()) return false;
+  const bool pair = !wavelength.second.empty();
+  const double values[] = {std::strtod(wavelength.first.c_str(), nullptr),
+                           pair ? std::strtod(wavelength.second.c_str(), nullptr) : 0.0};
+  hid_t dataset_id = -1;
+  if (!put_values(monochromator.id, "wavelength", lib.H5T_IEEE_F64LE_g, lib.H5T_NATIVE_DOUBLE_g,
+                  pair ? 2 : 0, values, &dataset_id)) {
+    return false;
+  }
+  const Hid dataset(dataset_id, lib.H5Dclose);
+  if (!put_string_attribute(dataset.id, "units", "angstrom")) return false;
+  if (!pair) return true;
+  const double ratio = std::strtod(wavelength.ratio.c_str(), nullptr);
+  return put_number_attribute(dataset.id, "ratio", lib.H5T_IEEE_F64LE_g, lib.H5T_NATIVE_DOUBLE_g,
+                              &ratio);
+}
+
 // The NXdata group of the entry's points, read from `data` piece by piece.
 EntryResult put_data(hid_t group, const IndexEntry& entry, std::uint64_t points, std::FILE* data,
                      PieceBuffers* buffers) {
@@ -561,7 +594,8 @@ EntryResult put_data(hid_t group, const IndexEntry& entry, std::uint64_t points,
 
 std::string entry_group_name(int number) { return "entry_" + std::to_string(number); }
 
-EntryResult put_entry(hid_t file, const Catalogue& catalogue, int number, PieceBuffers* buffers) {
+EntryResult put_entry(hid_t file, const Catalogue& catalogue, int number,
+                      const Wavelength& wavelength, PieceBuffers* buffers) {
   EntryResult result;
   const IndexRecord& record = catalogue.records[static_cast<std::size_t>(number) - 1];
   // The one check of every mode: the data file opened once, its state
@@ -583,6 +617,7 @@ EntryResult put_entry(hid_t file, const Catalogue& catalogue, int number, PieceB
   }
   bool ok =
       put_string_attribute(group, "default", "data") && put_facts(group, entry, number, points);
+  if (ok && !wavelength.first.empty()) ok = put_wavelength(group, wavelength);
   if (ok) result = put_data(group, entry, points, data.file, buffers);
   ok = ok && !result.file_failed;
   if (lib.H5Gclose(group) < 0) ok = false;
@@ -629,8 +664,9 @@ hid_t make_access(OutputFile* output) {
 // output->error_code may say why); the entries that failed are in
 // *failures.
 bool put_file(OutputFile* output, const Catalogue& catalogue, const std::vector<int>& shown,
-              const std::string& creator, std::vector<Failure>* failures,
-              std::vector<std::string>* reasons, std::size_t* written) {
+              const std::string& creator, const Wavelength& wavelength,
+              std::vector<Failure>* failures, std::vector<std::string>* reasons,
+              std::size_t* written) {
   if (output_driver() < 0) return false;
   PieceBuffers buffers;
   if (!make_buffers(&buffers)) return false;
@@ -650,7 +686,7 @@ bool put_file(OutputFile* output, const Catalogue& catalogue, const std::vector<
             put_string_attribute(file, "file_name", kNexusFileName);
   std::string first;
   for (std::size_t i = 0; ok && i < shown.size(); ++i) {
-    const EntryResult result = put_entry(file, catalogue, shown[i], &buffers);
+    const EntryResult result = put_entry(file, catalogue, shown[i], wavelength, &buffers);
     if (result.file_failed) {
       ok = false;
     } else if (result.written) {
@@ -670,8 +706,8 @@ bool put_file(OutputFile* output, const Catalogue& catalogue, const std::vector<
 }  // namespace
 
 bool write_nexus(const Catalogue& catalogue, const std::vector<int>& numbers,
-                 const std::string& creator, const Messages& errors, std::FILE* out,
-                 NexusCounts* counts) {
+                 const std::string& creator, const Wavelength& wavelength, const Messages& errors,
+                 std::FILE* out, NexusCounts* counts) {
   std::vector<int> every;
   const std::vector<int>* shown = &numbers;
   if (numbers.empty()) {
@@ -699,7 +735,7 @@ bool write_nexus(const Catalogue& catalogue, const std::vector<int>& numbers,
   std::vector<Failure> failures;
   std::vector<std::string> reasons;
   std::size_t written = 0;
-  if (!put_file(&output, catalogue, *shown, creator, &failures, &reasons, &written)) {
+  if (!put_file(&output, catalogue, *shown, creator, wavelength, &failures, &reasons, &written)) {
     const int error_code = output.error_code;
     output_discard(&output);
     print_failure(errors, make_failure(FailureKind::kWrite, kNexusFileName, error_code));

@@ -24,11 +24,14 @@ namespace {
 
 // The file of the entries `numbers` of a catalogue read; 1 when it could
 // not be written or an entry failed.
-int nexus_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers) {
+int nexus_catalogue(const CommandLine& line, const Catalogue& catalogue,
+                    const std::vector<int>& numbers) {
   const std::string shown = printable_name(catalogue.place.shown);
+  // --wavelength, the one thing of the tables' choice the file takes.
+  const Wavelength wavelength = line.tables.empty() ? Wavelength() : line.tables.front().wavelength;
   NexusCounts counts;
   const bool written =
-      write_nexus(catalogue, numbers, "folva " FOLVA_VERSION,
+      write_nexus(catalogue, numbers, "folva " FOLVA_VERSION, wavelength,
                   place_messages({stderr, kLineEnd}, catalogue.place, shown), stdout, &counts);
   return written && counts.failed == 0 ? 0 : 1;
 }
@@ -43,12 +46,12 @@ int run_nexus_mode(const CommandLine& line, const CataloguePlace& place) {
   needs.make_output_directory = true;
   const int status = read_entries_of(line, needs, &catalogue, &numbers);
   if (status != 0) return status;
-  return nexus_catalogue(catalogue, numbers);
+  return nexus_catalogue(line, catalogue, numbers);
 }
 
-int show_nexus(const CommandLine&, const Catalogue& catalogue, const std::vector<int>& numbers,
+int show_nexus(const CommandLine& line, const Catalogue& catalogue, const std::vector<int>& numbers,
                unsigned long) {
-  return nexus_catalogue(catalogue, numbers);
+  return nexus_catalogue(line, catalogue, numbers);
 }
 
 #else
