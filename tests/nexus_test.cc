@@ -205,6 +205,19 @@ TEST(Nexus, TheEntriesGivenAlone) {
   EXPECT_FALSE(exists(file.id, "entry_2"));
 }
 
+// The objects carry no times: the same catalogue written a second later
+// gives the same bytes.
+TEST(Nexus, TheSameCatalogueGivesTheSameBytes) {
+  ScratchDir dir;
+  mixed_catalogue(dir.path);
+  ASSERT_EQ(run_with_args(dir.path, {"--nexus"}).status, 1);
+  const std::string first = read_file(dir.path / "INDEX.nxs");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_EQ(run_with_args(dir.path, {"--nexus"}).status, 1);
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(read_file(dir.path / "INDEX.nxs") == first);
+}
+
 // A file that cannot be written leaves what has its name as it was and no
 // temporary file: a directory, or a data file of the catalogue (a hard link
 // to it).

@@ -58,6 +58,7 @@ namespace {
   X(H5Pset_layout)              \
   X(H5Pset_link_creation_order) \
   X(H5Pset_mdc_config)          \
+  X(H5Pset_obj_track_times)     \
   X(H5set_free_list_limits)     \
   X(H5Sclose)                   \
   X(H5Screate)                  \
@@ -72,6 +73,7 @@ namespace {
   X(H5P_CLS_DATASET_XFER_ID_g)   \
   X(H5P_CLS_FILE_ACCESS_ID_g)    \
   X(H5P_CLS_FILE_CREATE_ID_g)    \
+  X(H5P_CLS_GROUP_CREATE_ID_g)   \
   X(H5T_C_S1_g)                  \
   X(H5T_IEEE_F64LE_g)            \
   X(H5T_NATIVE_DOUBLE_g)         \
@@ -410,7 +412,19 @@ bool put_bytes_attribute(hid_t object, const char* name, const std::string& valu
 
 // A group of NeXus class `nx_class`, or -1.
 hid_t make_group(hid_t parent, const char* name, const char* nx_class) {
-  const hid_t group = lib.H5Gcreate2(parent, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  // Without the times of creation and change, as the datasets: the same
+  // catalogue gives the same bytes, and each object is a little smaller to
+  // make.
+  static const hid_t kCreation = [] {
+    const hid_t creation = lib.H5Pcreate(lib.H5P_CLS_GROUP_CREATE_ID_g);
+    if (creation >= 0 && lib.H5Pset_obj_track_times(creation, 0) < 0) {
+      lib.H5Pclose(creation);
+      return hid_t{-1};
+    }
+    return creation;
+  }();
+  if (kCreation < 0) return -1;
+  const hid_t group = lib.H5Gcreate2(parent, name, H5P_DEFAULT, kCreation, H5P_DEFAULT);
   if (group < 0) return group;
   if (!put_string_attribute(group, "NX_class", nx_class)) {
     lib.H5Gclose(group);
@@ -444,7 +458,8 @@ bool put_values(hid_t parent, const char* name, hid_t file_type, hid_t memory_ty
   // Kept in the object header (compact), made once.
   static const hid_t kLayout = [] {
     const hid_t layout = lib.H5Pcreate(lib.H5P_CLS_DATASET_CREATE_ID_g);
-    if (layout >= 0 && lib.H5Pset_layout(layout, H5D_COMPACT) < 0) {
+    if (layout >= 0 &&
+        (lib.H5Pset_layout(layout, H5D_COMPACT) < 0 || lib.H5Pset_obj_track_times(layout, 0) < 0)) {
       lib.H5Pclose(layout);
       return hid_t{-1};
     }
@@ -485,7 +500,8 @@ hid_t make_series(hid_t parent, const char* name, hid_t file_type, std::uint64_t
     const hid_t layout = lib.H5Pcreate(lib.H5P_CLS_DATASET_CREATE_ID_g);
     if (layout >= 0 && (lib.H5Pset_layout(layout, H5D_CONTIGUOUS) < 0 ||
                         lib.H5Pset_alloc_time(layout, H5D_ALLOC_TIME_EARLY) < 0 ||
-                        lib.H5Pset_fill_time(layout, H5D_FILL_TIME_NEVER) < 0)) {
+                        lib.H5Pset_fill_time(layout, H5D_FILL_TIME_NEVER) < 0 ||
+                        lib.H5Pset_obj_track_times(layout, 0) < 0)) {
       lib.H5Pclose(layout);
       return hid_t{-1};
     }
