@@ -13,7 +13,8 @@ that folva wrote for the same entries, and fails unless every entry that
 has a table has a group whose abscissas are exactly the xy table's, whose
 intensities round to its intensities and are exactly s*s/256, whose
 errors are exactly the xye table's sigma, and whose samples are the data
-file's; unless every other entry is listed in the root's @failed_entries;
+file's, and whose instrument/monochromator/wavelength is the one in the
+xy table's header (none without it); unless every other entry is listed in the root's @failed_entries;
 unless silx.io.nxdata.is_valid_nxdata holds for every NXdata group and
 silx.io.nxdata.get_default finds the root's default plot.
 """
@@ -85,6 +86,37 @@ def table_columns(path):
     return [column for column in zip(*(line.split(b"\t") for line in lines))]
 
 
+def table_wavelength(path):
+    """The xy table's '# wavelength: ' as ([A] or [A, A2], RATIO or None), or None."""
+    with open(path, "rb") as table:
+        for line in table.read().split(b"\n"):
+            if line.startswith(b"# wavelength: "):
+                parts = [float(part) for part in line[len(b"# wavelength: "):].split(b",")]
+                return parts[:2], (parts[2] if len(parts) == 3 else None)
+            if not line.startswith(b"#"):
+                return None
+    return None
+
+
+def wavelength_checks(entry, expected):
+    """The monochromator's wavelength against the table's, or its absence."""
+    if expected is None:
+        return {"no instrument without --wavelength": "instrument" not in entry}
+    values, ratio = expected
+    monochromator = entry.get("instrument/monochromator")
+    if monochromator is None or "wavelength" not in monochromator:
+        return {"instrument/monochromator/wavelength": False}
+    wavelength = monochromator["wavelength"]
+    return {
+        "NX_class of instrument": entry["instrument"].attrs.get("NX_class") == "NXinstrument",
+        "NX_class of monochromator": monochromator.attrs.get("NX_class") == "NXmonochromator",
+        "wavelength": numpy.array_equal(numpy.atleast_1d(wavelength[()]), numpy.array(values))
+        and wavelength.ndim == (0 if len(values) == 1 else 1),
+        "wavelength units": wavelength.attrs.get("units") == "angstrom",
+        "wavelength ratio": wavelength.attrs.get("ratio") == ratio,
+    }
+
+
 def check(directory):
     _, entries = read_index(directory)
     failures = []
@@ -129,6 +161,7 @@ def check(directory):
                 "start": entry["start_thousandths"][()] == start and entry["start"][()] == start / 1000,
                 "step": entry["step_thousandths"][()] == step and entry["step"][()] == step / 1000,
             }
+            checks.update(wavelength_checks(entry, table_wavelength(xy)))
             failures += [f"{group}: {what} differs" for what, ok in checks.items() if not ok]
         default = silx.io.nxdata.get_default(nexus)
         if default is None or not default.is_valid:

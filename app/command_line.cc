@@ -282,6 +282,7 @@ struct Said {
   const ModeRow* mode = nullptr;  // of the first mode option; nullptr: none
   std::string mode_given;         // that option, as spelt
   std::string table_option;       // the first option about the tables, as spelt
+  std::string format_given;       // the first --format, as spelt
   std::vector<TableFormat> formats;
   bool header = true;
   Wavelength wavelength;           // --wavelength
@@ -347,9 +348,10 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
         if (said->table_option.empty()) said->table_option = arg;
         if (option->setting == Setting::kNoHeader) {
           said->header = false;
-        } else if (!add_formats(value, &said->formats, error)) {
-          return false;
+          break;
         }
+        if (said->format_given.empty()) said->format_given = arg;
+        if (!add_formats(value, &said->formats, error)) return false;
         break;
       case Setting::kDirectory:
       case Setting::kOutputDirectory:
@@ -409,6 +411,15 @@ bool choose_tables(const Said& said, CommandLine* line, std::string* error) {
   for (TableChoice& table : line->tables) table.name_template = said.name_template;
   const bool wavelength = !said.wavelength.first.empty();
   if (said.formats.empty() && said.header && !wavelength) return true;
+  if (mode != nullptr && !mode->converts && mode->takes_wavelength) {
+    if (said.header && said.formats.empty()) {
+      line->tables = {TableChoice{TableFormat::kClassic, true, said.wavelength, {}}};
+      return true;
+    }
+    const std::string option = said.header ? said.format_given : "--no-header";
+    *error = sentence_text(Sentence::kNotForMode, {option, said.mode_given});
+    return false;
+  }
   if (mode != nullptr && !mode->converts && !(mode->names_tables && said.header && !wavelength)) {
     const std::string option =
         mode->names_tables ? (said.header ? "--wavelength" : "--no-header") : said.table_option;

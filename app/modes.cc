@@ -12,7 +12,7 @@ namespace folva {
 const std::vector<ModeRow>& mode_rows() {
   // Each row: mode, option, short option, help; entries, in a catalogue,
   // converts, names tables, writes, with --tree; run, show, summary; why
-  // this build lacks it.
+  // this build lacks it; takes --wavelength alone (false unless given).
   static const std::vector<ModeRow> rows = {
       {Mode::kDialogue, nullptr, nullptr, nullptr, ModeEntries::kNone, true, false, false, true,
        false, run_dialogue_mode, nullptr, nullptr, nullptr},
@@ -29,7 +29,7 @@ const std::vector<ModeRow>& mode_rows() {
        ModeEntries::kOptional, true, false, true, true, true, run_page_mode, show_page,
        page_tree_summary, nullptr},
       {Mode::kNexus, "--nexus", nullptr, kNexusHelp, ModeEntries::kOptional, true, false, false,
-       true, true, run_nexus_mode, show_nexus, nexus_tree_summary, kNexusUnbuilt},
+       true, true, run_nexus_mode, show_nexus, nexus_tree_summary, kNexusUnbuilt, true},
       {Mode::kHelp, "--help", "-h", "  -h, --help             show this help and exit",
        ModeEntries::kNone, false, false, false, false, false, run_help_mode, nullptr, nullptr,
        nullptr},

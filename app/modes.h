@@ -64,6 +64,9 @@ struct ModeRow {
   ShowCatalogue show;   // a catalogue of a tree, for a mode that does not convert
   TreeSummary summary;  // nullptr: no closing line
   UnbuiltMode unbuilt;  // nullptr: this build has the mode
+  // Takes --wavelength (and no other option about tables) for the file it
+  // writes, in line.tables' one choice, without converting.
+  bool takes_wavelength = false;
 };
 
 // Every mode, in the order --help shows them.

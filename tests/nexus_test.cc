@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/harness.h"
@@ -204,6 +205,19 @@ TEST(Nexus, TheEntriesGivenAlone) {
   EXPECT_FALSE(exists(file.id, "entry_2"));
 }
 
+// The objects carry no times: the same catalogue written a second later
+// gives the same bytes.
+TEST(Nexus, TheSameCatalogueGivesTheSameBytes) {
+  ScratchDir dir;
+  mixed_catalogue(dir.path);
+  ASSERT_EQ(run_with_args(dir.path, {"--nexus"}).status, 1);
+  const std::string first = read_file(dir.path / "INDEX.nxs");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_EQ(run_with_args(dir.path, {"--nexus"}).status, 1);
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(read_file(dir.path / "INDEX.nxs") == first);
+}
+
 // A file that cannot be written leaves what has its name as it was and no
 // temporary file: a directory, or a data file of the catalogue (a hard link
 // to it).
@@ -232,6 +246,73 @@ TEST(Nexus, AFileNotWrittenKeepsTheOlderOne) {
   const ReadFile file(dir.path / "INDEX.nxs");
   EXPECT_GE(file.id, 0);
   EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"A", "INDEX", "INDEX.nxs", "out"}));
+}
+
+// --wavelength in every entry's instrument/monochromator, in angstroms: one
+// value as a scalar, a pair as two values with the second's intensity over
+// the first's in @ratio; without it no instrument group. The options about
+// tables that the file does not take are refused.
+TEST(Nexus, TheWavelengthInEveryEntrysMonochromator) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<double> wavelength;  // empty: none written
+    double ratio;                    // 0: no @ratio
+  };
+  const Case cases[] = {
+      {{"--nexus"}, {}, 0},
+      {{"--nexus", "--wavelength=1.5406"}, {1.5406}, 0},
+      {{"--wavelength", "1.5406,1.5444", "--nexus", "3"}, {1.5406, 1.5444}, 0.5},
+      {{"--nexus", "--wavelength=0.70932,0.71361,0.25"}, {0.70932, 0.71361}, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    ScratchDir dir;
+    mixed_catalogue(dir.path);
+    const RunResult run = run_with_args(dir.path, c.args);
+    ASSERT_EQ(run.out, "INDEX.nxs: " + std::string(c.args.size() == 4 ? "1" : "2") + " entries\n")
+        << run.err;
+    const ReadFile file(dir.path / "INDEX.nxs");
+    ASSERT_GE(file.id, 0);
+    for (const std::string entry : {"entry_1", "entry_3"}) {
+      if (c.args.size() == 4 && entry == "entry_1") continue;
+      SCOPED_TRACE(entry);
+      const std::string instrument = entry + "/instrument";
+      const std::string path = instrument + "/monochromator/wavelength";
+      if (c.wavelength.empty()) {
+        EXPECT_FALSE(exists(file.id, instrument));
+        continue;
+      }
+      EXPECT_EQ(read_string(file.id, instrument, "NX_class"), "NXinstrument");
+      EXPECT_EQ(read_string(file.id, instrument + "/monochromator", "NX_class"), "NXmonochromator");
+      EXPECT_EQ(read_values<double>(file.id, path, H5T_NATIVE_DOUBLE), c.wavelength);
+      EXPECT_EQ(read_string(file.id, path, "units"), "angstrom");
+      double ratio = 0;
+      const hid_t a = H5Aopen_by_name(file.id, path.c_str(), "ratio", H5P_DEFAULT, H5P_DEFAULT);
+      if (a >= 0) {
+        H5Aread(a, H5T_NATIVE_DOUBLE, &ratio);
+        H5Aclose(a);
+      }
+      EXPECT_EQ(ratio, c.ratio);
+    }
+  }
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--nexus", "-f", "xy"}, "'-f' is for converting, not for '--nexus'"},
+      {{"--wavelength=1.5", "--format=xye", "--nexus"},
+       "'--format=xye' is for converting, not for '--nexus'"},
+      {{"--nexus", "--wavelength=1.5", "--no-header"},
+       "'--no-header' is for converting, not for '--nexus'"},
+      {{"--nexus", "--name={entry}"}, "'--name={entry}' is for converting, not for '--nexus'"},
+  };
+  for (const auto& [args, message] : refused) {
+    SCOPED_TRACE(message);
+    ScratchDir dir;
+    mixed_catalogue(dir.path);
+    const RunResult run = run_with_args(dir.path, args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "folva: " + message + "\nTry 'folva --help'.\n");
+    EXPECT_FALSE(fs::exists(dir.path / "INDEX.nxs"));
+  }
 }
 
 #ifdef FOLVA_SLOW_PWRITE

@@ -10,6 +10,7 @@
 #include <hdf5.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -57,6 +58,7 @@ namespace {
   X(H5Pset_layout)              \
   X(H5Pset_link_creation_order) \
   X(H5Pset_mdc_config)          \
+  X(H5Pset_obj_track_times)     \
   X(H5set_free_list_limits)     \
   X(H5Sclose)                   \
   X(H5Screate)                  \
@@ -71,6 +73,7 @@ namespace {
   X(H5P_CLS_DATASET_XFER_ID_g)   \
   X(H5P_CLS_FILE_ACCESS_ID_g)    \
   X(H5P_CLS_FILE_CREATE_ID_g)    \
+  X(H5P_CLS_GROUP_CREATE_ID_g)   \
   X(H5T_C_S1_g)                  \
   X(H5T_IEEE_F64LE_g)            \
   X(H5T_NATIVE_DOUBLE_g)         \
@@ -148,12 +151,29 @@ struct DriverConfig {
   OutputFile* output;
 };
 
+// HDF5 writes an entry's objects as a few dozen small pieces, most of
+// them one after another: those below kCombinedBytes are gathered while
+// they follow each other and written as one.
+constexpr std::size_t kCombinedBytes = std::size_t{1} << 18;
+
 struct DriverFile {
   H5FD_t base;  // first, as HDF5 sees it
   OutputFile* output;
-  haddr_t eoa;  // the end of what HDF5 has allocated
-  haddr_t eof;  // the end of what was written
+  haddr_t eoa;                       // the end of what HDF5 has allocated
+  haddr_t eof;                       // the end of what was written, the gathered bytes with it
+  std::unique_ptr<char[]> gathered;  // kCombinedBytes
+  std::size_t gathered_size;
+  haddr_t gathered_at;
 };
+
+// Writes the bytes gathered; false when the output failed.
+bool write_gathered(DriverFile* file) {
+  if (file->gathered_size == 0) return true;
+  const bool ok =
+      output_write_at(file->output, file->gathered_at, file->gathered.get(), file->gathered_size);
+  file->gathered_size = 0;
+  return ok;
+}
 
 // As the POSIX driver: the largest offset a signed 64-bit file offset holds.
 constexpr haddr_t kMaxAddress = (haddr_t{1} << 63) - 1;
@@ -181,13 +201,24 @@ H5FD_t* driver_open(const char*, unsigned, hid_t fapl, haddr_t maxaddr) {
   if (config == nullptr || config->output == nullptr) return nullptr;
   auto* file = new (std::nothrow) DriverFile{};
   if (file == nullptr) return nullptr;
+  file->gathered.reset(new (std::nothrow) char[kCombinedBytes]);
+  if (!file->gathered) {
+    delete file;
+    return nullptr;
+  }
   file->output = config->output;
   return &file->base;
 }
 
-herr_t driver_close(H5FD_t* file) {
-  delete reinterpret_cast<DriverFile*>(file);
-  return 0;
+herr_t driver_close(H5FD_t* base) {
+  auto* file = reinterpret_cast<DriverFile*>(base);
+  const bool ok = write_gathered(file);
+  delete file;
+  return ok ? 0 : -1;
+}
+
+herr_t driver_flush(H5FD_t* base, hid_t, hbool_t) {
+  return write_gathered(reinterpret_cast<DriverFile*>(base)) ? 0 : -1;
 }
 
 int driver_compare(const H5FD_t* a, const H5FD_t* b) {
@@ -221,19 +252,38 @@ haddr_t driver_get_eof(const H5FD_t* file, H5FD_mem_t) {
 herr_t driver_read(H5FD_t* base, H5FD_mem_t, hid_t, haddr_t address, std::size_t size,
                    void* buffer) {
   auto* file = reinterpret_cast<DriverFile*>(base);
+  if (!write_gathered(file)) return -1;
   return output_read_at(file->output, address, static_cast<char*>(buffer), size) ? 0 : -1;
 }
 
 herr_t driver_write(H5FD_t* base, H5FD_mem_t, hid_t, haddr_t address, std::size_t size,
                     const void* buffer) {
   auto* file = reinterpret_cast<DriverFile*>(base);
-  if (!output_write_at(file->output, address, static_cast<const char*>(buffer), size)) return -1;
+  const char* bytes = static_cast<const char*>(buffer);
   if (address + size > file->eof) file->eof = address + size;
+  const haddr_t gathered_end = file->gathered_at + file->gathered_size;
+  if (file->gathered_size > 0 && address >= file->gathered_at && address + size <= gathered_end) {
+    // Written again while still gathered.
+    std::memcpy(file->gathered.get() + (address - file->gathered_at), bytes, size);
+    return 0;
+  }
+  if (file->gathered_size > 0 && address == gathered_end &&
+      file->gathered_size + size <= kCombinedBytes) {
+    std::memcpy(file->gathered.get() + file->gathered_size, bytes, size);
+    file->gathered_size += size;
+    return 0;
+  }
+  if (!write_gathered(file)) return -1;
+  if (size >= kCombinedBytes) return output_write_at(file->output, address, bytes, size) ? 0 : -1;
+  std::memcpy(file->gathered.get(), bytes, size);
+  file->gathered_at = address;
+  file->gathered_size = size;
   return 0;
 }
 
 herr_t driver_truncate(H5FD_t* base, hid_t, hbool_t) {
   auto* file = reinterpret_cast<DriverFile*>(base);
+  if (!write_gathered(file)) return -1;
   if (file->eoa == file->eof) return 0;
   if (!output_set_size(file->output, file->eoa)) return -1;
   file->eof = file->eoa;
@@ -259,6 +309,7 @@ H5FD_class_t make_driver_class() {
   c.read = driver_read;
   c.write = driver_write;
   c.truncate = driver_truncate;
+  c.flush = driver_flush;
   for (H5FD_mem_t& map : c.fl_map) map = H5FD_MEM_DEFAULT;
   return c;
 }
@@ -293,47 +344,57 @@ struct Hid {
   bool ok() const { return id >= 0; }
 };
 
-// A variable-length UTF-8 string type.
-hid_t make_string_type() {
-  const hid_t type = lib.H5Tcopy(lib.H5T_C_S1_g);
-  if (type < 0) return type;
-  if (lib.H5Tset_size(type, H5T_VARIABLE) < 0 || lib.H5Tset_cset(type, H5T_CSET_UTF8) < 0) {
-    lib.H5Tclose(type);
-    return -1;
-  }
-  return type;
+// A variable-length UTF-8 string type, and a scalar's space: made once for
+// the process, as the other kept ids (the entries' thousands of objects
+// would otherwise each make and close their own); negative when HDF5
+// refused.
+hid_t string_type() {
+  static const hid_t kType = [] {
+    const hid_t type = lib.H5Tcopy(lib.H5T_C_S1_g);
+    if (type < 0) return type;
+    if (lib.H5Tset_size(type, H5T_VARIABLE) < 0 || lib.H5Tset_cset(type, H5T_CSET_UTF8) < 0) {
+      lib.H5Tclose(type);
+      return hid_t{-1};
+    }
+    return type;
+  }();
+  return kType;
+}
+
+hid_t scalar_space() {
+  static const hid_t kSpace = lib.H5Screate(H5S_SCALAR);
+  return kSpace;
 }
 
 bool put_string_attribute(hid_t object, const char* name, const std::string& value) {
-  const Hid type(make_string_type(), lib.H5Tclose);
-  const Hid space(lib.H5Screate(H5S_SCALAR), lib.H5Sclose);
-  if (!type.ok() || !space.ok()) return false;
-  const Hid attribute(lib.H5Acreate2(object, name, type.id, space.id, H5P_DEFAULT, H5P_DEFAULT),
+  const hid_t type = string_type();
+  if (type < 0 || scalar_space() < 0) return false;
+  const Hid attribute(lib.H5Acreate2(object, name, type, scalar_space(), H5P_DEFAULT, H5P_DEFAULT),
                       lib.H5Aclose);
   const char* text = value.c_str();
-  return attribute.ok() && lib.H5Awrite(attribute.id, type.id, &text) >= 0;
+  return attribute.ok() && lib.H5Awrite(attribute.id, type, &text) >= 0;
 }
 
 bool put_strings_attribute(hid_t object, const char* name, const std::vector<std::string>& values) {
-  const Hid type(make_string_type(), lib.H5Tclose);
+  const hid_t type = string_type();
   const hsize_t count = values.size();
   const Hid space(lib.H5Screate_simple(1, &count, nullptr), lib.H5Sclose);
-  if (!type.ok() || !space.ok()) return false;
-  const Hid attribute(lib.H5Acreate2(object, name, type.id, space.id, H5P_DEFAULT, H5P_DEFAULT),
+  if (type < 0 || !space.ok()) return false;
+  const Hid attribute(lib.H5Acreate2(object, name, type, space.id, H5P_DEFAULT, H5P_DEFAULT),
                       lib.H5Aclose);
   std::vector<const char*> texts;
   for (const std::string& value : values) texts.push_back(value.c_str());
-  return attribute.ok() && lib.H5Awrite(attribute.id, type.id, texts.data()) >= 0;
+  return attribute.ok() && lib.H5Awrite(attribute.id, type, texts.data()) >= 0;
 }
 
 // A scalar attribute of a number: `file_type` as stored, `memory_type` as
 // *value is.
 bool put_number_attribute(hid_t object, const char* name, hid_t file_type, hid_t memory_type,
                           const void* value) {
-  const Hid space(lib.H5Screate(H5S_SCALAR), lib.H5Sclose);
-  if (!space.ok()) return false;
-  const Hid attribute(lib.H5Acreate2(object, name, file_type, space.id, H5P_DEFAULT, H5P_DEFAULT),
-                      lib.H5Aclose);
+  if (scalar_space() < 0) return false;
+  const Hid attribute(
+      lib.H5Acreate2(object, name, file_type, scalar_space(), H5P_DEFAULT, H5P_DEFAULT),
+      lib.H5Aclose);
   return attribute.ok() && lib.H5Awrite(attribute.id, memory_type, value) >= 0;
 }
 
@@ -351,7 +412,19 @@ bool put_bytes_attribute(hid_t object, const char* name, const std::string& valu
 
 // A group of NeXus class `nx_class`, or -1.
 hid_t make_group(hid_t parent, const char* name, const char* nx_class) {
-  const hid_t group = lib.H5Gcreate2(parent, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  // Without the times of creation and change, as the datasets: the same
+  // catalogue gives the same bytes, and each object is a little smaller to
+  // make.
+  static const hid_t kCreation = [] {
+    const hid_t creation = lib.H5Pcreate(lib.H5P_CLS_GROUP_CREATE_ID_g);
+    if (creation >= 0 && lib.H5Pset_obj_track_times(creation, 0) < 0) {
+      lib.H5Pclose(creation);
+      return hid_t{-1};
+    }
+    return creation;
+  }();
+  if (kCreation < 0) return -1;
+  const hid_t group = lib.H5Gcreate2(parent, name, H5P_DEFAULT, kCreation, H5P_DEFAULT);
   if (group < 0) return group;
   if (!put_string_attribute(group, "NX_class", nx_class)) {
     lib.H5Gclose(group);
@@ -379,13 +452,24 @@ hid_t small_transfer() {
 // A scalar dataset, kept in its object header (compact): `file_type` as
 // stored, `memory_type` as *value is. Its dataset id is closed unless
 // `kept`, which then holds it.
-bool put_scalar(hid_t parent, const char* name, hid_t file_type, hid_t memory_type,
+// `count` values when above 0, a scalar when 0.
+bool put_values(hid_t parent, const char* name, hid_t file_type, hid_t memory_type, hsize_t count,
                 const void* value, hid_t* kept = nullptr) {
-  const Hid space(lib.H5Screate(H5S_SCALAR), lib.H5Sclose);
-  const Hid layout(lib.H5Pcreate(lib.H5P_CLS_DATASET_CREATE_ID_g), lib.H5Pclose);
-  if (!space.ok() || !layout.ok() || lib.H5Pset_layout(layout.id, H5D_COMPACT) < 0) return false;
+  // Kept in the object header (compact), made once.
+  static const hid_t kLayout = [] {
+    const hid_t layout = lib.H5Pcreate(lib.H5P_CLS_DATASET_CREATE_ID_g);
+    if (layout >= 0 &&
+        (lib.H5Pset_layout(layout, H5D_COMPACT) < 0 || lib.H5Pset_obj_track_times(layout, 0) < 0)) {
+      lib.H5Pclose(layout);
+      return hid_t{-1};
+    }
+    return layout;
+  }();
+  const Hid simple(count == 0 ? -1 : lib.H5Screate_simple(1, &count, nullptr), lib.H5Sclose);
+  const hid_t space = count == 0 ? scalar_space() : simple.id;
+  if (space < 0 || kLayout < 0) return false;
   const hid_t dataset =
-      lib.H5Dcreate2(parent, name, file_type, space.id, H5P_DEFAULT, layout.id, H5P_DEFAULT);
+      lib.H5Dcreate2(parent, name, file_type, space, H5P_DEFAULT, kLayout, H5P_DEFAULT);
   if (dataset < 0) return false;
   const bool ok =
       lib.H5Dwrite(dataset, memory_type, H5S_ALL, H5S_ALL, small_transfer(), value) >= 0;
@@ -397,25 +481,36 @@ bool put_scalar(hid_t parent, const char* name, hid_t file_type, hid_t memory_ty
   return ok;
 }
 
+bool put_scalar(hid_t parent, const char* name, hid_t file_type, hid_t memory_type,
+                const void* value, hid_t* kept = nullptr) {
+  return put_values(parent, name, file_type, memory_type, 0, value, kept);
+}
+
 bool put_string(hid_t parent, const char* name, const std::string& value, hid_t* kept = nullptr) {
-  const Hid type(make_string_type(), lib.H5Tclose);
+  const hid_t type = string_type();
   const char* text = value.c_str();
-  return type.ok() && put_scalar(parent, name, type.id, type.id, &text, kept);
+  return type >= 0 && put_scalar(parent, name, type, type, &text, kept);
 }
 
 // A one-dimensional dataset of `points` values, contiguous, its space
 // allocated at once and never filled, so that each piece is written once
 // where it lies.
 hid_t make_series(hid_t parent, const char* name, hid_t file_type, std::uint64_t points) {
+  static const hid_t kLayout = [] {
+    const hid_t layout = lib.H5Pcreate(lib.H5P_CLS_DATASET_CREATE_ID_g);
+    if (layout >= 0 && (lib.H5Pset_layout(layout, H5D_CONTIGUOUS) < 0 ||
+                        lib.H5Pset_alloc_time(layout, H5D_ALLOC_TIME_EARLY) < 0 ||
+                        lib.H5Pset_fill_time(layout, H5D_FILL_TIME_NEVER) < 0 ||
+                        lib.H5Pset_obj_track_times(layout, 0) < 0)) {
+      lib.H5Pclose(layout);
+      return hid_t{-1};
+    }
+    return layout;
+  }();
   const hsize_t count = points;
   const Hid space(lib.H5Screate_simple(1, &count, nullptr), lib.H5Sclose);
-  const Hid layout(lib.H5Pcreate(lib.H5P_CLS_DATASET_CREATE_ID_g), lib.H5Pclose);
-  if (!space.ok() || !layout.ok() || lib.H5Pset_layout(layout.id, H5D_CONTIGUOUS) < 0 ||
-      lib.H5Pset_alloc_time(layout.id, H5D_ALLOC_TIME_EARLY) < 0 ||
-      lib.H5Pset_fill_time(layout.id, H5D_FILL_TIME_NEVER) < 0) {
-    return -1;
-  }
-  return lib.H5Dcreate2(parent, name, file_type, space.id, H5P_DEFAULT, layout.id, H5P_DEFAULT);
+  if (!space.ok() || kLayout < 0) return -1;
+  return lib.H5Dcreate2(parent, name, file_type, space.id, H5P_DEFAULT, kLayout, H5P_DEFAULT);
 }
 
 // Writes `count` values at `first` of a series.
@@ -496,6 +591,31 @@ bool put_facts(hid_t group, const IndexEntry& entry, int number, std::uint64_t p
   return put_scalar(group, "points", lib.H5T_STD_U64LE_g, lib.H5T_NATIVE_ULLONG_g, &points64);
 }
 
+// The radiation's wavelength in angstroms, in instrument/monochromator:
+// one value, or the pair with the second's intensity over the first's as
+// the attribute @ratio.
+bool put_wavelength(hid_t entry_group, const Wavelength& wavelength) {
+  const Hid instrument(make_group(entry_group, "instrument", "NXinstrument"), lib.H5Gclose);
+  if (!instrument.ok()) return false;
+  const Hid monochromator(make_group(instrument.id, "monochromator", "NXmonochromator"),
+                          lib.H5Gclose);
+  if (!monochromator.ok()) return false;
+  const bool pair = !wavelength.second.empty();
+  const double values[] = {std::strtod(wavelength.first.c_str(), nullptr),
+                           pair ? std::strtod(wavelength.second.c_str(), nullptr) : 0.0};
+  hid_t dataset_id = -1;
+  if (!put_values(monochromator.id, "wavelength", lib.H5T_IEEE_F64LE_g, lib.H5T_NATIVE_DOUBLE_g,
+                  pair ? 2 : 0, values, &dataset_id)) {
+    return false;
+  }
+  const Hid dataset(dataset_id, lib.H5Dclose);
+  if (!put_string_attribute(dataset.id, "units", "angstrom")) return false;
+  if (!pair) return true;
+  const double ratio = std::strtod(wavelength.ratio.c_str(), nullptr);
+  return put_number_attribute(dataset.id, "ratio", lib.H5T_IEEE_F64LE_g, lib.H5T_NATIVE_DOUBLE_g,
+                              &ratio);
+}
+
 // The NXdata group of the entry's points, read from `data` piece by piece.
 EntryResult put_data(hid_t group, const IndexEntry& entry, std::uint64_t points, std::FILE* data,
                      PieceBuffers* buffers) {
@@ -561,7 +681,8 @@ EntryResult put_data(hid_t group, const IndexEntry& entry, std::uint64_t points,
 
 std::string entry_group_name(int number) { return "entry_" + std::to_string(number); }
 
-EntryResult put_entry(hid_t file, const Catalogue& catalogue, int number, PieceBuffers* buffers) {
+EntryResult put_entry(hid_t file, const Catalogue& catalogue, int number,
+                      const Wavelength& wavelength, PieceBuffers* buffers) {
   EntryResult result;
   const IndexRecord& record = catalogue.records[static_cast<std::size_t>(number) - 1];
   // The one check of every mode: the data file opened once, its state
@@ -583,6 +704,7 @@ EntryResult put_entry(hid_t file, const Catalogue& catalogue, int number, PieceB
   }
   bool ok =
       put_string_attribute(group, "default", "data") && put_facts(group, entry, number, points);
+  if (ok && !wavelength.first.empty()) ok = put_wavelength(group, wavelength);
   if (ok) result = put_data(group, entry, points, data.file, buffers);
   ok = ok && !result.file_failed;
   if (lib.H5Gclose(group) < 0) ok = false;
@@ -599,10 +721,11 @@ EntryResult put_entry(hid_t file, const Catalogue& catalogue, int number, PieceB
 // H5F_ACC_TRUNC, whose macro calls the linked library's version check.
 constexpr unsigned kTruncate = 0x0002u;
 
-// The file's access: the driver on `output`, and a metadata cache of a
-// megabyte at most (an entry's objects are never visited again once
-// written), so that the memory stays flat however many entries there are;
-// it is faster than the default's 32 MB too.
+// The file's access: the driver on `output`, and a metadata cache of 64 KiB
+// (an entry's objects are never visited again once written), so that the
+// memory stays flat however many entries there are: the cache counts the
+// objects' size in the file, and a megabyte of them held 7 MB more for a
+// catalogue of 1,000 entries than 64 KiB do, no faster.
 hid_t make_access(OutputFile* output) {
   const hid_t access = lib.H5Pcreate(lib.H5P_CLS_FILE_ACCESS_ID_g);
   if (access < 0) return access;
@@ -613,9 +736,9 @@ hid_t make_access(OutputFile* output) {
             lib.H5Pget_mdc_config(access, &cache) >= 0;
   if (ok) {
     cache.set_initial_size = 1;
-    cache.initial_size = std::size_t{1} << 19;
-    cache.min_size = std::size_t{1} << 18;
-    cache.max_size = std::size_t{1} << 20;
+    cache.initial_size = std::size_t{1} << 16;
+    cache.min_size = std::size_t{1} << 15;
+    cache.max_size = std::size_t{1} << 16;
     ok = lib.H5Pset_mdc_config(access, &cache) >= 0;
   }
   if (!ok) {
@@ -629,8 +752,9 @@ hid_t make_access(OutputFile* output) {
 // output->error_code may say why); the entries that failed are in
 // *failures.
 bool put_file(OutputFile* output, const Catalogue& catalogue, const std::vector<int>& shown,
-              const std::string& creator, std::vector<Failure>* failures,
-              std::vector<std::string>* reasons, std::size_t* written) {
+              const std::string& creator, const Wavelength& wavelength,
+              std::vector<Failure>* failures, std::vector<std::string>* reasons,
+              std::size_t* written) {
   if (output_driver() < 0) return false;
   PieceBuffers buffers;
   if (!make_buffers(&buffers)) return false;
@@ -650,7 +774,7 @@ bool put_file(OutputFile* output, const Catalogue& catalogue, const std::vector<
             put_string_attribute(file, "file_name", kNexusFileName);
   std::string first;
   for (std::size_t i = 0; ok && i < shown.size(); ++i) {
-    const EntryResult result = put_entry(file, catalogue, shown[i], &buffers);
+    const EntryResult result = put_entry(file, catalogue, shown[i], wavelength, &buffers);
     if (result.file_failed) {
       ok = false;
     } else if (result.written) {
@@ -670,8 +794,8 @@ bool put_file(OutputFile* output, const Catalogue& catalogue, const std::vector<
 }  // namespace
 
 bool write_nexus(const Catalogue& catalogue, const std::vector<int>& numbers,
-                 const std::string& creator, const Messages& errors, std::FILE* out,
-                 NexusCounts* counts) {
+                 const std::string& creator, const Wavelength& wavelength, const Messages& errors,
+                 std::FILE* out, NexusCounts* counts) {
   std::vector<int> every;
   const std::vector<int>* shown = &numbers;
   if (numbers.empty()) {
@@ -699,7 +823,7 @@ bool write_nexus(const Catalogue& catalogue, const std::vector<int>& numbers,
   std::vector<Failure> failures;
   std::vector<std::string> reasons;
   std::size_t written = 0;
-  if (!put_file(&output, catalogue, *shown, creator, &failures, &reasons, &written)) {
+  if (!put_file(&output, catalogue, *shown, creator, wavelength, &failures, &reasons, &written)) {
     const int error_code = output.error_code;
     output_discard(&output);
     print_failure(errors, make_failure(FailureKind::kWrite, kNexusFileName, error_code));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "convert/table_format.h"
 #include "util/messages.h"
 
 namespace folva {
@@ -35,12 +36,13 @@ struct NexusCounts {
 // failure), refused where its name is one of the catalogue's files. An
 // entry that cannot be read gets no group; it is listed in the root's
 // @failed_entries and its failure printed to `errors`. `creator` is the
-// program and its version. Prints "INDEX.nxs: N entries" and kLineEnd to
+// program and its version; `wavelength`, when known, goes into each
+// entry's instrument/monochromator. Prints "INDEX.nxs: N entries" and kLineEnd to
 // `out` and returns true with the counts, or returns false after printing
 // why the file could not be written to `errors`.
 bool write_nexus(const Catalogue& catalogue, const std::vector<int>& numbers,
-                 const std::string& creator, const Messages& errors, std::FILE* out,
-                 NexusCounts* counts);
+                 const std::string& creator, const Wavelength& wavelength, const Messages& errors,
+                 std::FILE* out, NexusCounts* counts);
 
 }  // namespace folva
 

@@ -24,11 +24,14 @@ namespace {
 
 // The file of the entries `numbers` of a catalogue read; 1 when it could
 // not be written or an entry failed.
-int nexus_catalogue(const Catalogue& catalogue, const std::vector<int>& numbers) {
+int nexus_catalogue(const CommandLine& line, const Catalogue& catalogue,
+                    const std::vector<int>& numbers) {
   const std::string shown = printable_path(catalogue.place.shown);
+  // --wavelength, the one thing of the tables' choice the file takes.
+  const Wavelength wavelength = line.tables.empty() ? Wavelength() : line.tables.front().wavelength;
   NexusCounts counts;
   const bool written =
-      write_nexus(catalogue, numbers, "folva " FOLVA_VERSION,
+      write_nexus(catalogue, numbers, "folva " FOLVA_VERSION, wavelength,
                   place_messages({stderr, kLineEnd}, catalogue.place, shown), stdout, &counts);
   return written && counts.failed == 0 ? 0 : 1;
 }
@@ -44,13 +47,13 @@ int run_nexus_mode(const CommandLine& line, const CataloguePlace& place) {
   const int status = read_entries_of(line, needs, &catalogue, &numbers);
   if (status != 0) return status;
   if (file_left_current(line, catalogue, numbers, kNexusFileName)) return 0;
-  return nexus_catalogue(catalogue, numbers);
+  return nexus_catalogue(line, catalogue, numbers);
 }
 
 int show_nexus(const CommandLine& line, const Catalogue& catalogue, const std::vector<int>& numbers,
                unsigned long) {
   if (file_left_current(line, catalogue, numbers, kNexusFileName)) return 0;
-  return nexus_catalogue(catalogue, numbers);
+  return nexus_catalogue(line, catalogue, numbers);
 }
 
 #else
