@@ -213,7 +213,9 @@ std::string join_path(const std::string& directory, const std::string& name);
 bool change_directory(const std::string& path, int* error_code);
 
 // Creates the directory `path` and every missing directory above it; one
-// that exists already is fine. False with the system's error code.
+// that exists already is fine. Under set_output_sync (POSIX) each directory
+// made is flushed in its parent before this returns. False with the
+// system's error code.
 bool make_directories(const std::string& path, int* error_code);
 
 // What tells two paths to one directory apart from paths to two: the

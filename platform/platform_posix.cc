@@ -698,15 +698,29 @@ bool make_directories(const std::string& path, int* error_code) {
     *error_code = ENOTDIR;
     return false;
   }
-  // Each missing directory from the top down; one made meanwhile by
-  // another process is as good as one made here.
-  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    const std::string part = path.substr(0, end);
-    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+  // The missing directories, from the bottom up to the first that exists.
+  std::vector<std::string> missing;
+  for (std::string part = path;;) {
+    if (stat(part.c_str(), &info) == 0) break;
+    missing.push_back(part);
+    const std::size_t slash = part.rfind('/');
+    if (slash == std::string::npos || slash == 0) break;
+    part.erase(slash);
+  }
+  // Each made from the top down; one made meanwhile by another process (or
+  // another thread of this run) is as good as one made here. Under --sync
+  // each new entry reaches the device in its parent before anything below
+  // it is reported, so that a power loss cannot take a synced table with
+  // its directory.
+  for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
+    if (mkdir(part->c_str(), 0777) != 0 && errno != EEXIST) {
       *error_code = errno;
       return false;
     }
-    if (end == std::string::npos) break;
+    if (g_sync && !sync_directory(*part)) {
+      *error_code = errno;
+      return false;
+    }
   }
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
   *error_code = ENOTDIR;
