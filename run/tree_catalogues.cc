@@ -30,11 +30,10 @@ bool next_tree_catalogue(TreeCatalogues* tree, CatalogueWork* work) {
     const Messages gathered{stderr, kLineEnd, &work->messages};
     auto catalogue = std::make_shared<Catalogue>();
     CataloguePlace& place = catalogue->place;
-    const OutputDirectory output = options.writes && step.kind == TreeStep::kCatalogue
-                                       ? OutputDirectory::kMake
-                                       : OutputDirectory::kLeave;
-    const bool placed =
-        catalogue_place(options.places, {step.path, step.relative}, output, gathered, &place);
+    // The output directory is made only once the catalogue is known to
+    // give tables, so that one whose INDEX fails leaves no empty directory.
+    catalogue_place(options.places, {step.path, step.relative}, OutputDirectory::kLeave, gathered,
+                    &place);
     const std::string shown = printable_name(place.shown);
     const Messages errors = place_messages(gathered, place, shown);
     if (step.kind == TreeStep::kUnreadable) {
@@ -42,7 +41,6 @@ bool next_tree_catalogue(TreeCatalogues* tree, CatalogueWork* work) {
       work->unreadable_directory = true;
       return true;
     }
-    if (!placed) return true;
     const Failure read = read_catalogue(catalogue.get());
     if (!read.ok()) {
       print_failure(errors, read);
@@ -52,6 +50,7 @@ bool next_tree_catalogue(TreeCatalogues* tree, CatalogueWork* work) {
       print_failure(errors, make_failure(FailureKind::kNoEntries, kIndexFileName));
       return true;
     }
+    if (options.writes && !make_output_directory(gathered, &place)) return true;
     for (long n = 1; n <= catalogue->entries; ++n) work->numbers.push_back(static_cast<int>(n));
     work->catalogue = std::move(catalogue);
     return true;
