@@ -735,10 +735,12 @@ bool directory_id(const std::string& path, DirectoryId* id) {
   return true;
 }
 
-bool read_subdirectories(const std::string& path, std::vector<std::string>* names, DirectoryId* id,
-                         int* error_code) {
-  names->clear();
-  DIR* directory = opendir(path.c_str());
+namespace {
+
+// The names of the subdirectories of the directory open as `directory`
+// (closed here), its identity in *id.
+bool read_open_subdirectories(DIR* directory, std::vector<std::string>* names, DirectoryId* id,
+                              int* error_code) {
   struct stat info;
   if (directory == nullptr || fstat(dirfd(directory), &info) != 0) {
     *error_code = errno;
@@ -772,6 +774,73 @@ bool read_subdirectories(const std::string& path, std::vector<std::string>* name
     return false;
   }
   return true;
+}
+
+// The directory `name` in `parent` as read_subdirectories_in describes:
+// a descriptor, or -1 with kMissing or kUnreadable and the error code.
+int open_subdirectory(const std::string& parent, const DirectoryId& parent_id,
+                      const std::string& name, SubdirectoryKind* kind, int* error_code) {
+  *kind = SubdirectoryKind::kUnreadable;
+  const int parent_fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent_fd < 0) {
+    *error_code = errno;
+    if (errno == ENOENT || errno == ENOTDIR) *kind = SubdirectoryKind::kMissing;
+    return -1;
+  }
+  struct stat info;
+  if (fstat(parent_fd, &info) != 0 || static_cast<std::uint64_t>(info.st_dev) != parent_id.volume ||
+      static_cast<std::uint64_t>(info.st_ino) != parent_id.node) {
+    // Another directory has taken the parent's name since it was read.
+    close(parent_fd);
+    *kind = SubdirectoryKind::kMissing;
+    *error_code = ENOENT;
+    return -1;
+  }
+  const int fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  *error_code = errno;
+  close(parent_fd);
+  if (fd < 0 && (*error_code == ENOENT || *error_code == ENOTDIR || *error_code == ELOOP)) {
+    *kind = SubdirectoryKind::kMissing;
+  }
+  if (fd >= 0) *kind = SubdirectoryKind::kDirectory;
+  return fd;
+}
+
+}  // namespace
+
+bool read_subdirectories(const std::string& path, std::vector<std::string>* names, DirectoryId* id,
+                         int* error_code) {
+  names->clear();
+  return read_open_subdirectories(opendir(path.c_str()), names, id, error_code);
+}
+
+SubdirectoryKind read_subdirectories_in(const std::string& parent, const DirectoryId& parent_id,
+                                        const std::string& name, std::vector<std::string>* names,
+                                        DirectoryId* id, int* error_code) {
+  names->clear();
+  SubdirectoryKind kind = SubdirectoryKind::kUnreadable;
+  const int fd = open_subdirectory(parent, parent_id, name, &kind, error_code);
+  if (fd < 0) return kind;
+  DIR* directory = fdopendir(fd);
+  if (directory == nullptr) {
+    *error_code = errno;
+    close(fd);
+    return SubdirectoryKind::kUnreadable;
+  }
+  return read_open_subdirectories(directory, names, id, error_code) ? SubdirectoryKind::kDirectory
+                                                                    : SubdirectoryKind::kUnreadable;
+}
+
+bool holds_regular_file_in(const std::string& parent, const DirectoryId& parent_id,
+                           const std::string& name, const char* file) {
+  SubdirectoryKind kind = SubdirectoryKind::kUnreadable;
+  int error_code = 0;
+  const int fd = open_subdirectory(parent, parent_id, name, &kind, &error_code);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool regular = fstatat(fd, file, &info, 0) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return regular;
 }
 
 bool is_regular_file(const std::string& path) {
