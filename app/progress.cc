@@ -36,8 +36,11 @@ Progress begin_progress(bool terminal, const RunTotals* totals) {
 
 std::string progress_line(const BatchTally& done, const RunTotals& totals, double seconds) {
   const bool known = totals.known.load();
-  const unsigned long entries = totals.entries.load();
-  const unsigned long told = done.converted + done.failed;
+  // Counted in files: an entry written in several formats is as many
+  // tables, told (written or failed) together.
+  const unsigned long per_entry = done.tables_per_entry;
+  const unsigned long entries = totals.entries.load() * per_entry;
+  const unsigned long told = (done.converted + done.failed) * per_entry;
   const double megabytes = static_cast<double>(done.bytes) / kMegabyte;
   const double rate = seconds > 0 ? megabytes / seconds : 0;
   std::string line = "folva: " + std::to_string(done.catalogues_told);

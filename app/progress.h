@@ -1,6 +1,6 @@
 // The status line of a long run on a terminal: when standard error is a
 // terminal and the run has gone on for half a second, one line there of
-// the catalogues and tables done (of how many, once that is known), the
+// the catalogues and table files done (of how many, once that is known), the
 // megabytes written, the rate and the time left, redrawn at most ten times
 // a second and erased at the end. Nothing at all when standard error is
 // not a terminal, so that logs stay clean.
@@ -29,7 +29,8 @@ struct Progress {
 // Starts the clock of a run; `terminal` says whether standard error is one.
 Progress begin_progress(bool terminal, const RunTotals* totals);
 
-// The line for what is done so far after `seconds`, without a line end.
+// The line for what is done so far after `seconds`, without a line end;
+// tables are counted as files, done.tables_per_entry for each entry.
 std::string progress_line(const BatchTally& done, const RunTotals& totals, double seconds);
 
 // Draws the line when it is due. Returns true the first time the half

@@ -257,7 +257,9 @@ std::string join_path(const std::string& directory, const std::string& name);
 bool change_directory(const std::string& path, int* error_code);
 
 // Creates the directory `path` and every missing directory above it; one
-// that exists already is fine. False with the system's error code.
+// that exists already is fine. Under set_output_sync (POSIX) each directory
+// made is flushed in its parent before this returns. False with the
+// system's error code.
 bool make_directories(const std::string& path, int* error_code);
 
 // What tells two paths to one directory apart from paths to two: the
@@ -284,6 +286,26 @@ bool read_subdirectories(const std::string& path, std::vector<std::string>* name
 // Whether `path` names a regular file (a link to one is followed), looked at
 // without opening it.
 bool is_regular_file(const std::string& path);
+
+// The directory `name` in the directory `parent`, reached through `parent`
+// opened and found to be still the directory `parent_id` (not one put in
+// its place since), and then `name` opened relative to it without
+// following a symbolic link (POSIX: openat with O_NOFOLLOW | O_DIRECTORY).
+// What was found there; kMissing also when `parent` is no longer
+// `parent_id` or `name` is now a link or no directory: what is walked
+// never leads out of where it began.
+enum class SubdirectoryKind { kDirectory, kMissing, kUnreadable };
+
+// read_subdirectories of the directory `name` in `parent` reached so.
+// kUnreadable with the system's error code when it cannot be read.
+SubdirectoryKind read_subdirectories_in(const std::string& parent, const DirectoryId& parent_id,
+                                        const std::string& name, std::vector<std::string>* names,
+                                        DirectoryId* id, int* error_code);
+
+// Whether the directory `name` in `parent`, reached so, holds a regular file
+// `file` (a link to one is followed, as is_regular_file does).
+bool holds_regular_file_in(const std::string& parent, const DirectoryId& parent_id,
+                           const std::string& name, const char* file);
 
 // Opens the console's own input device (not standard input) and reads one
 // byte from it, which returns when the user presses Enter. Returns true when

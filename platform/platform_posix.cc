@@ -807,15 +807,29 @@ bool make_directories(const std::string& path, int* error_code) {
     *error_code = ENOTDIR;
     return false;
   }
-  // Each missing directory from the top down; one made meanwhile by
-  // another process is as good as one made here.
-  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    const std::string part = path.substr(0, end);
-    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+  // The missing directories, from the bottom up to the first that exists.
+  std::vector<std::string> missing;
+  for (std::string part = path;;) {
+    if (stat(part.c_str(), &info) == 0) break;
+    missing.push_back(part);
+    const std::size_t slash = part.rfind('/');
+    if (slash == std::string::npos || slash == 0) break;
+    part.erase(slash);
+  }
+  // Each made from the top down; one made meanwhile by another process (or
+  // another thread of this run) is as good as one made here. Under --sync
+  // each new entry reaches the device in its parent before anything below
+  // it is reported, so that a power loss cannot take a synced table with
+  // its directory.
+  for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
+    if (mkdir(part->c_str(), 0777) != 0 && errno != EEXIST) {
       *error_code = errno;
       return false;
     }
-    if (end == std::string::npos) break;
+    if (g_sync && !sync_directory(*part)) {
+      *error_code = errno;
+      return false;
+    }
   }
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
   *error_code = ENOTDIR;
@@ -830,10 +844,12 @@ bool directory_id(const std::string& path, DirectoryId* id) {
   return true;
 }
 
-bool read_subdirectories(const std::string& path, std::vector<std::string>* names, DirectoryId* id,
-                         int* error_code) {
-  names->clear();
-  DIR* directory = opendir(path.c_str());
+namespace {
+
+// The names of the subdirectories of the directory open as `directory`
+// (closed here), its identity in *id.
+bool read_open_subdirectories(DIR* directory, std::vector<std::string>* names, DirectoryId* id,
+                              int* error_code) {
   struct stat info;
   if (directory == nullptr || fstat(dirfd(directory), &info) != 0) {
     *error_code = errno;
@@ -867,6 +883,73 @@ bool read_subdirectories(const std::string& path, std::vector<std::string>* name
     return false;
   }
   return true;
+}
+
+// The directory `name` in `parent` as read_subdirectories_in describes:
+// a descriptor, or -1 with kMissing or kUnreadable and the error code.
+int open_subdirectory(const std::string& parent, const DirectoryId& parent_id,
+                      const std::string& name, SubdirectoryKind* kind, int* error_code) {
+  *kind = SubdirectoryKind::kUnreadable;
+  const int parent_fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent_fd < 0) {
+    *error_code = errno;
+    if (errno == ENOENT || errno == ENOTDIR) *kind = SubdirectoryKind::kMissing;
+    return -1;
+  }
+  struct stat info;
+  if (fstat(parent_fd, &info) != 0 || static_cast<std::uint64_t>(info.st_dev) != parent_id.volume ||
+      static_cast<std::uint64_t>(info.st_ino) != parent_id.node) {
+    // Another directory has taken the parent's name since it was read.
+    close(parent_fd);
+    *kind = SubdirectoryKind::kMissing;
+    *error_code = ENOENT;
+    return -1;
+  }
+  const int fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  *error_code = errno;
+  close(parent_fd);
+  if (fd < 0 && (*error_code == ENOENT || *error_code == ENOTDIR || *error_code == ELOOP)) {
+    *kind = SubdirectoryKind::kMissing;
+  }
+  if (fd >= 0) *kind = SubdirectoryKind::kDirectory;
+  return fd;
+}
+
+}  // namespace
+
+bool read_subdirectories(const std::string& path, std::vector<std::string>* names, DirectoryId* id,
+                         int* error_code) {
+  names->clear();
+  return read_open_subdirectories(opendir(path.c_str()), names, id, error_code);
+}
+
+SubdirectoryKind read_subdirectories_in(const std::string& parent, const DirectoryId& parent_id,
+                                        const std::string& name, std::vector<std::string>* names,
+                                        DirectoryId* id, int* error_code) {
+  names->clear();
+  SubdirectoryKind kind = SubdirectoryKind::kUnreadable;
+  const int fd = open_subdirectory(parent, parent_id, name, &kind, error_code);
+  if (fd < 0) return kind;
+  DIR* directory = fdopendir(fd);
+  if (directory == nullptr) {
+    *error_code = errno;
+    close(fd);
+    return SubdirectoryKind::kUnreadable;
+  }
+  return read_open_subdirectories(directory, names, id, error_code) ? SubdirectoryKind::kDirectory
+                                                                    : SubdirectoryKind::kUnreadable;
+}
+
+bool holds_regular_file_in(const std::string& parent, const DirectoryId& parent_id,
+                           const std::string& name, const char* file) {
+  SubdirectoryKind kind = SubdirectoryKind::kUnreadable;
+  int error_code = 0;
+  const int fd = open_subdirectory(parent, parent_id, name, &kind, &error_code);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool regular = fstatat(fd, file, &info, 0) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return regular;
 }
 
 bool file_stamp(const char* name, bool follow_links, FileStamp* stamp) {

@@ -820,6 +820,44 @@ bool is_regular_file(const std::string& path) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+namespace {
+
+// Whether `name` in `parent` may be walked into: `parent` is still the
+// directory `parent_id`, and `name` a directory that is no reparse point.
+// Checked by name: a handle-based walk is still to come here.
+SubdirectoryKind check_subdirectory(const std::string& parent, const DirectoryId& parent_id,
+                                    const std::string& name) {
+  DirectoryId now;
+  if (!directory_id(parent, &now) || !same_directory_id(now, parent_id)) {
+    return SubdirectoryKind::kMissing;
+  }
+  const DWORD attributes = GetFileAttributesA(join_path(parent, name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return SubdirectoryKind::kMissing;
+  }
+  return SubdirectoryKind::kDirectory;
+}
+
+}  // namespace
+
+SubdirectoryKind read_subdirectories_in(const std::string& parent, const DirectoryId& parent_id,
+                                        const std::string& name, std::vector<std::string>* names,
+                                        DirectoryId* id, int* error_code) {
+  names->clear();
+  const SubdirectoryKind kind = check_subdirectory(parent, parent_id, name);
+  if (kind != SubdirectoryKind::kDirectory) return kind;
+  return read_subdirectories(join_path(parent, name), names, id, error_code)
+             ? SubdirectoryKind::kDirectory
+             : SubdirectoryKind::kUnreadable;
+}
+
+bool holds_regular_file_in(const std::string& parent, const DirectoryId& parent_id,
+                           const std::string& name, const char* file) {
+  return check_subdirectory(parent, parent_id, name) == SubdirectoryKind::kDirectory &&
+         is_regular_file(join_path(join_path(parent, name), file));
+}
+
 bool wait_for_console_enter(int* error_code) {
   HANDLE console =
       CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -403,6 +403,7 @@ void convert_catalogues(const std::function<bool(CatalogueWork*)>& next, unsigne
   JobQueue queue;
   JobSource source{&next, nullptr, {}, 0, {}, false, {}, 0};
   const bool count_bytes = static_cast<bool>(options.tick);
+  tally->tables_per_entry = static_cast<unsigned long>(options.tables.size());
   std::vector<std::thread> threads;
   if (workers > 1) {
     start_threads(

@@ -18,14 +18,15 @@
 namespace folva {
 
 struct BatchTally {
-  unsigned long catalogues = 0;       // catalogues handed to the conversion
-  unsigned long catalogues_told = 0;  // catalogues whose every entry is told
-  unsigned long entries = 0;          // entries handed out, told or not
-  unsigned long converted = 0;        // entries whose every table was written (or current)
-  unsigned long up_to_date = 0;       // entries whose every table was current (--update)
-  unsigned long failed = 0;           // failed entries and catalogues
-  std::uint64_t bytes = 0;            // of the tables written, when `tick` is set
-  unsigned long repeating = 0;        // classic tables written that repeat an abscissa
+  unsigned long catalogues = 0;        // catalogues handed to the conversion
+  unsigned long catalogues_told = 0;   // catalogues whose every entry is told
+  unsigned long entries = 0;           // entries handed out, told or not
+  unsigned long converted = 0;         // entries whose every table was written (or current)
+  unsigned long up_to_date = 0;        // entries whose every table was current (--update)
+  unsigned long failed = 0;            // failed entries and catalogues
+  std::uint64_t bytes = 0;             // of the tables written, when `tick` is set
+  unsigned long repeating = 0;         // classic tables written that repeat an abscissa
+  unsigned long tables_per_entry = 1;  // the formats each entry is written in: files per entry
 };
 
 // The warning, on standard error, that tally.repeating classic tables

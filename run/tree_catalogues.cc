@@ -30,11 +30,10 @@ bool next_tree_catalogue(TreeCatalogues* tree, CatalogueWork* work) {
     const Messages gathered{stderr, kLineEnd, &work->messages};
     auto catalogue = std::make_shared<Catalogue>();
     CataloguePlace& place = catalogue->place;
-    const OutputDirectory output = options.writes && step.kind == TreeStep::kCatalogue
-                                       ? OutputDirectory::kMake
-                                       : OutputDirectory::kLeave;
-    const bool placed =
-        catalogue_place(options.places, {step.path, step.relative}, output, gathered, &place);
+    // The output directory is made only once the catalogue is known to
+    // give tables, so that one whose INDEX fails leaves no empty directory.
+    catalogue_place(options.places, {step.path, step.relative}, OutputDirectory::kLeave, gathered,
+                    &place);
     const std::string shown = printable_path(place.shown);
     const Messages errors = place_messages(gathered, place, shown);
     work->shown = place.shown;
@@ -42,10 +41,6 @@ bool next_tree_catalogue(TreeCatalogues* tree, CatalogueWork* work) {
       work->failure = make_failure(FailureKind::kReadDirectory, step.path, step.error_code);
       print_failure(errors, work->failure);
       work->unreadable_directory = true;
-      return true;
-    }
-    if (!placed) {
-      work->failure = make_failure(FailureKind::kCreateDirectory, place.shown_output);
       return true;
     }
     const Failure read = read_catalogue(catalogue.get());
@@ -57,6 +52,10 @@ bool next_tree_catalogue(TreeCatalogues* tree, CatalogueWork* work) {
     if (options.need_entries && catalogue->entries < 1) {
       work->failure = make_failure(FailureKind::kNoEntries, kIndexFileName);
       print_failure(errors, work->failure);
+      return true;
+    }
+    if (options.writes && !make_output_directory(gathered, &place)) {
+      work->failure = make_failure(FailureKind::kCreateDirectory, place.shown_output);
       return true;
     }
     for (long n = 1; n <= catalogue->entries; ++n) work->numbers.push_back(static_cast<int>(n));

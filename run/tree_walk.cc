@@ -39,8 +39,14 @@ bool is_inside_other_root(const TreeWalk& walk, std::size_t r) {
 }
 
 // The directory as a catalogue: one when it holds a regular file INDEX.
-void look_at(TreeWalk* walk, const std::string& path, const std::string& relative) {
-  if (!is_regular_file(join_path(path, kIndexFileName))) return;
+// Below a root, `parent` is the level it is in: the directory is reached
+// through that one, never through a link put in its place.
+void look_at(TreeWalk* walk, const std::string& path, const std::string& relative,
+             const TreeLevel* parent, const std::string& name) {
+  if (parent == nullptr ? !is_regular_file(join_path(path, kIndexFileName))
+                        : !holds_regular_file_in(parent->path, parent->id, name, kIndexFileName)) {
+    return;
+  }
   TreeStep step;
   step.kind = TreeStep::kCatalogue;
   step.path = path;
@@ -49,12 +55,22 @@ void look_at(TreeWalk* walk, const std::string& path, const std::string& relativ
 }
 
 // Reads the directory's subdirectories into a new level, or reports that
-// it cannot be read; passes over a directory entered already.
-void enter(TreeWalk* walk, const std::string& path, const std::string& relative) {
+// it cannot be read; passes over a directory entered already, and below a
+// root one that is no longer in its parent level (a link or another
+// directory put in its place while the walk went on).
+void enter(TreeWalk* walk, const std::string& path, const std::string& relative,
+           const TreeLevel* parent, const std::string& name) {
   TreeLevel level;
   std::vector<std::string> names;
   int error_code = 0;
-  if (!read_subdirectories(path, &names, &level.id, &error_code)) {
+  const SubdirectoryKind kind =
+      parent == nullptr
+          ? (read_subdirectories(path, &names, &level.id, &error_code)
+                 ? SubdirectoryKind::kDirectory
+                 : SubdirectoryKind::kUnreadable)
+          : read_subdirectories_in(parent->path, parent->id, name, &names, &level.id, &error_code);
+  if (kind == SubdirectoryKind::kMissing) return;
+  if (kind == SubdirectoryKind::kUnreadable) {
     TreeStep step;
     step.kind = TreeStep::kUnreadable;
     step.path = path;
@@ -67,9 +83,9 @@ void enter(TreeWalk* walk, const std::string& path, const std::string& relative)
   level.path = path;
   level.relative = relative;
   level.steps.reserve(2 * names.size());
-  for (std::string& name : names) {
-    level.steps.push_back(name + "/");
-    level.steps.push_back(std::move(name));
+  for (std::string& name_found : names) {
+    level.steps.push_back(name_found + "/");
+    level.steps.push_back(std::move(name_found));
   }
   std::sort(level.steps.begin(), level.steps.end());
   walk->levels.push_back(std::move(level));
@@ -116,8 +132,8 @@ TreeStep next_in_tree(TreeWalk* walk) {
       const DirectoryId& id = walk->root_ids[walk->root];
       if (walk->entered.count({id.volume, id.node}) != 0) continue;
       const std::string& root = walk->roots[walk->root];
-      look_at(walk, root, "");
-      enter(walk, root, "");
+      look_at(walk, root, "", nullptr, "");
+      enter(walk, root, "", nullptr, "");
       continue;
     }
     TreeLevel& level = walk->levels.back();
@@ -130,10 +146,12 @@ TreeStep next_in_tree(TreeWalk* walk) {
     const std::string name = into ? step.substr(0, step.size() - 1) : step;
     const std::string path = join_path(level.path, name);
     const std::string relative = level.relative.empty() ? name : level.relative + "/" + name;
+    // A copy: entering pushes a level, which may move this one.
+    const TreeLevel parent{level.path, level.relative, {}, 0, level.id};
     if (into) {
-      enter(walk, path, relative);
+      enter(walk, path, relative, &parent, name);
     } else {
-      look_at(walk, path, relative);
+      look_at(walk, path, relative, &parent, name);
     }
   }
 }

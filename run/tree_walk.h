@@ -3,7 +3,10 @@
 // bytewise order of the paths, without following a symbolic link to a
 // directory and without entering a directory twice (a root inside
 // another root is walked inside that one, its catalogues' paths below it,
-// each in one shard). The walk holds the sorted names of the directories
+// each in one shard). Below a root each directory is reached through its
+// parent, found to be still the one read, and opened without following a
+// link, so that a directory replaced by a link during the walk leads
+// nowhere. The walk holds the sorted names of the directories
 // on the way down from the root and the identities of those entered,
 // never the tree.
 #ifndef FOLVA_RUN_TREE_WALK_H_

@@ -1,7 +1,7 @@
-// The status line's text (progress_line): the catalogues and tables told,
-// of how many once the totals are known, the megabytes and the rate, and
-// the time left, in minutes or hours, only once something is told and the
-// totals are known and not behind.
+// The status line's text (progress_line): the catalogues and tables told
+// (as files: each entry's formats), of how many once the totals are known,
+// the megabytes and the rate, and the time left, in minutes or hours, only
+// once something is told and the totals are known and not behind.
 #include "app/progress.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@ struct ProgressCase {
   unsigned long entries;
   double seconds;
   const char* line;
+  unsigned long formats = 1;  // tables written for each entry
 };
 
 TEST(Progress, TheLineOfWhatIsDone) {
@@ -50,6 +51,12 @@ TEST(Progress, TheLineOfWhatIsDone) {
        "folva: 0/4 catalogues, 1/1000 tables, 0.0 MB, 0.0 MB/s, 5:33:00 left"},
       {"gigabytes", 40, 65534, 1, 3500000000u, true, 40, 65535, 7,
        "folva: 40/40 catalogues, 65535/65535 tables, 3500.0 MB, 500.0 MB/s, 0:00 left"},
+      {"four formats: four files an entry", 3, 10, 2, 25000000, true, 5, 48, 10,
+       "folva: 3/5 catalogues, 48/192 tables, 25.0 MB, 2.5 MB/s, 0:30 left", 4},
+      {"four formats, totals still counted", 1, 5, 0, 0, false, 2, 9, 1,
+       "folva: 1 catalogues, 20 tables, 0.0 MB, 0.0 MB/s", 4},
+      {"four formats, all told", 2, 5000, 0, 0, true, 2, 5000, 8,
+       "folva: 2/2 catalogues, 20000/20000 tables, 0.0 MB, 0.0 MB/s, 0:00 left", 4},
   };
   for (const ProgressCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -60,6 +67,7 @@ TEST(Progress, TheLineOfWhatIsDone) {
     done.converted = c.converted;
     done.failed = c.failed;
     done.bytes = c.bytes;
+    done.tables_per_entry = c.formats;
     folva::RunTotals totals;
     totals.catalogues = c.catalogues;
     totals.entries = c.entries;

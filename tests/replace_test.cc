@@ -711,6 +711,49 @@ TEST(Replace, SyncFlushesTheTableBeforeItsNameAndTheDirectoryAfter) {
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"D", "D.txt", "INDEX"}));
   }
 }
+
+// With --sync every directory that -o makes is flushed in its parent, up
+// to the first that existed, before the table in it is written: for one
+// catalogue and for a tree's.
+TEST(Replace, SyncFlushesEveryDirectoryMadeInItsParent) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string catalogue;  // below the working directory
+    std::string calls;      // "@" for the working directory
+  };
+  const Case cases[] = {
+      {{"--sync", "-o", "out/new/deep", "1"},
+       ".",
+       "mkdir out/new\nfsync directory @/out\nmkdir out/new/deep\nfsync directory @/out/new\n"
+       "fsync file\nlink\nfsync directory @/out/new/deep\n"},
+      {{"--sync", "-q", "--tree", "t", "-o", "out/new"},
+       "t/a",
+       "mkdir out/new\nfsync directory @/out\nmkdir out/new/a\nfsync directory @/out/new\n"
+       "fsync file\nlink\nfsync directory @/out/new/a\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[3]);
+    ScratchDir dir;
+    ScratchDir log;
+    fs::create_directories(dir.path / c.catalogue);
+    fs::create_directories(dir.path / "out");
+    one_entry_catalogue(dir.path / c.catalogue, 5);
+    RunOptions options = without_input();
+    options.args = c.args;
+    options.env = {{"LD_PRELOAD", FOLVA_SYNC_TRACE},
+                   {"FOLVA_SYNC_LOG", (log.path / "calls").string()},
+                   {"FOLVA_SYNC_PATHS", "1"},
+                   asan_options_with("verify_asan_link_order=0")};
+    EXPECT_EQ(run_program(dir.path, options).status, 0);
+    std::string expected = c.calls;
+    const std::string here = fs::canonical(dir.path).string();
+    for (std::size_t at = expected.find('@'); at != std::string::npos;
+         at = expected.find('@', at + here.size())) {
+      expected.replace(at, 1, here);
+    }
+    EXPECT_EQ(fs::exists(log.path / "calls") ? read_file(log.path / "calls") : "", expected);
+  }
+}
 #endif
 
 // Several runs on one entry while a reader keeps reading the table: every

@@ -136,6 +136,31 @@ TEST(Tree, OutputDirectoryMirrorsTheTree) {
             (std::vector<std::string>{"A1", "INDEX", "b"}));
 }
 
+// A catalogue whose INDEX cannot be read leaves no output directory under
+// -o, nor one that lists no entry where that is a failure (a page of no
+// entries is written); one below a failed catalogue still gets its own.
+TEST(Tree, FailedCatalogueLeavesNoOutputDirectory) {
+  ScratchDir dir;
+  const fs::path root = dir.path / "root";
+  write_catalogue(root / "good", {"G1"});
+  write_catalogue(root / "cut", {"C1"});
+  fs::resize_file(root / "cut" / "INDEX", 10);
+  write_catalogue(root / "none", {});
+  write_catalogue(root / "deep" / "inner", {"I1"});
+  write_file(root / "deep" / "INDEX", "not a catalogue");
+  for (const bool html : {false, true}) {
+    SCOPED_TRACE(html ? "--html" : "tables");
+    std::vector<std::string> args = {"-q", "--tree", "root", "-o", "out"};
+    if (html) args.push_back("--html");
+    const RunResult result = run(dir.path, args);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(list_dir(dir.path / "out"), html ? (std::vector<std::string>{"deep", "good", "none"})
+                                               : (std::vector<std::string>{"deep", "good"}));
+    EXPECT_EQ(list_dir(dir.path / "out" / "deep"), std::vector<std::string>{"inner"});
+    fs::remove_all(dir.path / "out");
+  }
+}
+
 // -C and -o in every mode of one catalogue: messages and report lines
 // name the directory as given, names escaped as --list shows them. The
 // runs share their scratch directories and come in order: a later one sees

@@ -2,15 +2,20 @@
 // worked out apart from the program (FNV-1a's definition in Python's
 // integers; the first three are FNV-1a's published test vectors), so that
 // a change of hash, of byte order or of signedness shows here, and not
-// only as shards that shift between versions.
+// only as shards that shift between versions. And (at the end) a directory
+// swapped for a link while the walk goes on leads nowhere.
 #include "run/tree_walk.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "tests/harness.h"
 
 namespace {
 
@@ -74,5 +79,53 @@ TEST(Shards, PinnedHashesAndShardsOfRelativePaths) {
     }
   }
 }
+
+#ifndef _WIN32
+// A directory of the tree replaced by a link to a catalogue outside it
+// while the walk goes on (after the first catalogue is handed out): the
+// directory not yet looked at, or the one being walked. Nothing outside
+// the tree is handed out, nor anything below the link.
+TEST(TreeWalk, DirectorySwappedForALinkLeadsNowhere) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::vector<std::string> catalogues;  // below root
+    std::string first;                    // handed out before the swap
+    std::string swapped;                  // below root: replaced by a link to outside
+  };
+  const Case cases[] = {
+      {"not yet looked at", {"a", "zz"}, "a", "zz"},
+      {"the parent being walked", {"b/c", "b/d"}, "b/c", "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folva_test::ScratchDir dir;
+    const fs::path root = dir.path / "root";
+    const fs::path outside = dir.path / "outside";
+    for (const std::string& catalogue : c.catalogues) {
+      fs::create_directories(root / catalogue);
+      folva_test::write_file(root / catalogue / "INDEX", "x");
+    }
+    // Outside: a catalogue of every name the walk could look for there.
+    for (const char* name : {"", "sub", "c", "d", "d/e", "zz"}) {
+      fs::create_directories(outside / name);
+      folva_test::write_file(outside / name / "INDEX", "x");
+    }
+    folva::TreeWalk walk = folva::begin_tree_walk({root.string()});
+    folva::TreeStep step = folva::next_in_tree(&walk);
+    ASSERT_EQ(step.kind, folva::TreeStep::kCatalogue);
+    ASSERT_EQ(step.relative, c.first);
+    // Moved away, not removed, so that no new directory takes its number.
+    fs::rename(root / c.swapped, dir.path / "moved");
+    fs::create_directory_symlink(outside, root / c.swapped);
+    std::vector<std::string> after;
+    for (step = folva::next_in_tree(&walk); step.kind != folva::TreeStep::kEnd;
+         step = folva::next_in_tree(&walk)) {
+      after.push_back(step.relative);
+    }
+    EXPECT_EQ(after, std::vector<std::string>{});
+  }
+}
+#endif
 
 }  // namespace

@@ -19,10 +19,13 @@ mkdir -p "$build/findings" "$build/logs"
 # when there is one, removed afterwards even when a target crashed.
 leg_scratch "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}" )"
 
-declare -A max_len=([index]=32768 [number]=4096 [run]=20000 [page]=20000)
+declare -A max_len=([index]=32768 [number]=4096 [run]=20000 [page]=20000 [command_line]=12
+  [xy]=4096 [tree]=64)
 # The page target reads its input as the whole-run target does: same seeds.
 declare -A seeds=([page]=run)
-targets=(index number run page)
+targets=(index number run page command_line xy tree)
+# The targets without a corpus of their own start from nothing.
+for t in command_line xy tree; do mkdir -p "$build/seeds/$t"; done
 declare -A pids
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t"
