@@ -18,6 +18,9 @@ struct DigitTables {
   char padded[1000][4];   // "007" "042" "123": a group after a higher one
   char leading[1000][4];  // "7" "42" "123": the first group, unpadded
   unsigned char length[1000];
+  // The same ended by a line feed, for the CIF's counts: "7\n" "042\n".
+  char padded_line[1000][4];
+  char leading_line[1000][4];
   // The last three digits of the thousandths as centidegrees' last two
   // digits, the point and the decimal: [1] after a higher group "00.7"
   // "12.3", [0] when nothing comes before "0.7" "12.3", with their lengths.
@@ -40,6 +43,10 @@ constexpr DigitTables make_digit_tables() {
       t.leading[v][i] = i < length ? digits[3 - length + i] : '0';
     }
     t.length[v] = static_cast<unsigned char>(length);
+    for (int i = 0; i < 4; ++i) {
+      t.padded_line[v][i] = i < 3 ? digits[i] : '\n';
+      t.leading_line[v][i] = i < length ? digits[3 - length + i] : i == length ? '\n' : '0';
+    }
     const char centi[4] = {digits[0], digits[1], '.', digits[2]};
     const int centi_skip = v >= 100 ? 0 : 1;  // "0.7" "9.9" "12.3": one integer digit at least
     for (int i = 0; i < 4; ++i) {
@@ -89,6 +96,19 @@ inline char* put_number(char* out, std::uint32_t v) {
   out = put_number(out, high);
   std::memcpy(out, kDigits.padded[low], 4);
   return out + 3;
+}
+
+// put_number and a line feed, the digits and the line feed in one copy.
+inline char* put_count_line(char* out, std::uint32_t v) {
+  if (v < 1000) {
+    std::memcpy(out, kDigits.leading_line[v], 4);
+    return out + kDigits.length[v] + 1;
+  }
+  const std::uint32_t high = v / 1000;
+  const std::uint32_t low = v - high * 1000;
+  out = put_number(out, high);
+  std::memcpy(out, kDigits.padded_line[low], 4);
+  return out + 4;
 }
 
 // format_sigma, inlined into the line writers: the whole part (below 4096)
@@ -205,8 +225,7 @@ char* format_gsas_lines(char* out, std::uint64_t first, std::uint32_t step,
 
 char* format_count_lines(char* out, const unsigned char* samples, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    out = put_number(out, line_intensity(decode_fixed16(samples + 2 * i)));
-    *out++ = '\n';
+    out = put_count_line(out, line_intensity(decode_fixed16(samples + 2 * i)));
   }
   return out;
 }
