@@ -1,6 +1,6 @@
 // The line formatter alone, in nanoseconds per line, against snprintf with
 // the same format, on runs of abscissas in steps of 0.001 of three sizes;
-// the xy, xye and csv lines on the same runs; and the line count's
+// the xy, xye, csv, gsas and cif lines on the same runs; and the line count's
 // pre-pass over the same kind of range.
 #include <benchmark/benchmark.h>
 
@@ -152,6 +152,10 @@ BENCHMARK_CAPTURE(BM_FormatTableLines, xy_small, kSmall, folva::TableFormat::kXy
 BENCHMARK_CAPTURE(BM_FormatTableLines, xy_widest, kWidest, folva::TableFormat::kXy);
 BENCHMARK_CAPTURE(BM_FormatTableLines, xye_small, kSmall, folva::TableFormat::kXye);
 BENCHMARK_CAPTURE(BM_FormatTableLines, csv_small, kSmall, folva::TableFormat::kCsv);
+BENCHMARK_CAPTURE(BM_FormatTableLines, gsas_small, kSmall, folva::TableFormat::kGsas);
+BENCHMARK_CAPTURE(BM_FormatTableLines, gsas_widest, kWidest, folva::TableFormat::kGsas);
+BENCHMARK_CAPTURE(BM_FormatTableLines, cif_small, kSmall, folva::TableFormat::kCif);
+BENCHMARK_CAPTURE(BM_FormatTableLines, cif_widest, kWidest, folva::TableFormat::kCif);
 BENCHMARK(BM_CountLines);
 
 BENCHMARK_MAIN();

@@ -24,6 +24,36 @@ constexpr std::uint64_t kParallelThreshold = 500000;
 // hand-over, and takes about 400 KiB of buffers.
 constexpr std::size_t kChunkLines = 16384;
 
+// The chunks and workers of a format, by the bytes a line takes: the
+// calling thread's writes into the file's pages (about 3 GB/s) bound the
+// conversion, and a worker formats GSAS's lines (about 22 bytes) at about
+// 4 GB/s and the CIF's counts (about 4 bytes) at about 2 GB/s, so a few
+// workers keep the writer busy, and more only take cores from it and from
+// each other on a loaded machine (measured on a 20-million-point scan:
+// with 8 workers 1.3 times the time of 4). Their chunks hold about 600
+// KiB of text, so that a chunk's hand-over and write call weigh little
+// (the CIF in chunks of 16384 lines of 70 KiB took 1.2 to 1.6 times cp of
+// its table, in chunks of 131072 lines 1.0 to 1.2 times).
+struct FormatPlan {
+  std::size_t chunk_lines;
+  unsigned most_workers;  // 0: as many as worker_threads()
+};
+
+FormatPlan format_plan(TableFormat format) {
+  switch (format) {
+    case TableFormat::kGsas:
+      return {32768, 4};
+    case TableFormat::kCif:
+      return {131072, 4};
+    case TableFormat::kClassic:
+    case TableFormat::kXy:
+    case TableFormat::kXye:
+    case TableFormat::kCsv:
+      break;
+  }
+  return {kChunkLines, 0};
+}
+
 // Buffers per worker: one being formatted or written, one filled and waiting.
 constexpr std::size_t kBuffersPerWorker = 2;
 
@@ -59,8 +89,11 @@ bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, Tabl
       lines_in_halfway_binade(entry) > static_cast<double>(kChunkLines)) {
     return false;
   }
-  plan->chunk_lines = kChunkLines;
-  plan->workers = workers;
+  const FormatPlan by_format = format_plan(format);
+  plan->chunk_lines = by_format.chunk_lines;
+  plan->workers = by_format.most_workers != 0 && by_format.most_workers < workers
+                      ? by_format.most_workers
+                      : workers;
   plan->buffers = kBuffersPerWorker * plan->workers;
   return true;
 }

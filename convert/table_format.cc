@@ -301,7 +301,8 @@ std::string table_header(const TableChoice& choice, const IndexEntry& entry, int
 }
 
 std::size_t table_line_room(TableFormat format) {
-  return format == TableFormat::kClassic ? kMaxLineSize : kXyLineRoom;
+  if (format == TableFormat::kClassic) return kMaxLineSize;
+  return format == TableFormat::kCif ? kCountLineRoom : kXyLineRoom;
 }
 
 std::uint64_t table_file_size_bound(const TableLayout& layout, const IndexEntry& entry,

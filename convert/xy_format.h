@@ -23,6 +23,10 @@ struct XyColumns {
 // few bytes past a shorter line's end, within this room.
 inline constexpr std::size_t kXyLineRoom = 32;
 
+// Room for one of the CIF's count lines: the longest, "16776704\n", is 9
+// bytes, and the writer copies at most 2 bytes past a shorter line's end.
+inline constexpr std::size_t kCountLineRoom = 16;
+
 // The counting error of a sample, sigma_sixteenths(sample) / 16, as a
 // decimal, exactly: the whole part, then a point and one to four decimals
 // unless it is whole ("1", "8.625", "4095.9375"). Writes at `out` (room
@@ -45,7 +49,7 @@ char* format_gsas_lines(char* out, std::uint64_t first, std::uint32_t step,
                         const unsigned char* samples, std::size_t count);
 
 // The powder CIF's loop lines: the intensity alone and a line feed, for
-// `count` samples at `samples` (room for count * kXyLineRoom bytes).
+// `count` samples at `samples` (room for count * kCountLineRoom bytes).
 char* format_count_lines(char* out, const unsigned char* samples, std::size_t count);
 
 }  // namespace folva

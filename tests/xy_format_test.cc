@@ -1,11 +1,13 @@
-// The lines of the xy, xye and csv tables against a slow reference: the
-// abscissa start + k*step in integer arithmetic with three decimals, the
+// The lines of the xy, xye, csv, gsas and cif tables against a slow
+// reference: the abscissa start + k*step in integer arithmetic with three
+// decimals (GSAS's in centidegrees with one), the
 // intensity and sigma printed by snprintf; the formats' names, extensions,
 // point counts and headers.
 #include "convert/xy_format.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <random>
@@ -34,10 +36,21 @@ std::string reference_sigma(std::uint16_t s) {
 std::string reference_line(TableFormat format, std::uint64_t start, std::uint64_t step,
                            std::uint64_t k, std::uint16_t s) {
   const std::uint64_t x = start + k * step;
-  const char separator = format == TableFormat::kCsv ? ',' : '\t';
+  const double count = s * (s / 256.0);
   char text[96];
+  if (format == TableFormat::kGsas) {
+    // Centidegrees: the thousandths over ten, one decimal; CR LF.
+    std::snprintf(text, sizeof text, "%llu.%llu %.0f ", static_cast<unsigned long long>(x / 10),
+                  static_cast<unsigned long long>(x % 10), count);
+    return text + reference_sigma(s) + "\r\n";
+  }
+  if (format == TableFormat::kCif) {
+    std::snprintf(text, sizeof text, "%.0f\n", count);
+    return text;
+  }
+  const char separator = format == TableFormat::kCsv ? ',' : '\t';
   std::snprintf(text, sizeof text, "%llu.%03llu%c%.0f", static_cast<unsigned long long>(x / 1000),
-                static_cast<unsigned long long>(x % 1000), separator, s * (s / 256.0));
+                static_cast<unsigned long long>(x % 1000), separator, count);
   std::string line = text;
   if (format == TableFormat::kXye) line += "\t" + reference_sigma(s);
   return line + "\n";
@@ -72,7 +85,8 @@ std::string written(TableFormat format, const folva::IndexEntry& entry, std::uin
 // way into the range, and every kind of sample.
 TEST(XyLines, ExactAbscissasAndColumnsAgainstTheReference) {
   std::mt19937_64 random(20261224);
-  const TableFormat formats[] = {TableFormat::kXy, TableFormat::kXye, TableFormat::kCsv};
+  const TableFormat formats[] = {TableFormat::kXy, TableFormat::kXye, TableFormat::kCsv,
+                                 TableFormat::kGsas, TableFormat::kCif};
   constexpr std::uint64_t kTop = 4294967295u;
   for (int round = 0; round < 3000; ++round) {
     const std::uint64_t step_kind = random() % 4;
@@ -81,12 +95,17 @@ TEST(XyLines, ExactAbscissasAndColumnsAgainstTheReference) {
                                : step_kind == 2 ? 1 + random() % 100000
                                                 : 1 + random() % kTop;
     const std::uint64_t count = 1 + random() % 300;
-    const std::uint64_t k0 = random() % 1000;
+    // Now and then from the first points on, below one degree where GSAS's
+    // centidegrees have no higher group (0.5, 99.9) and past it (100.0).
+    const std::uint64_t k0 = round % 5 == 1 ? random() % 4 : random() % 1000;
     const std::uint64_t span = (k0 + count) * step;
     if (span > kTop) continue;
     // Near the top of the range now and then, where the integer part has
     // seven digits.
-    const std::uint64_t start = round % 5 == 0 ? kTop - span : random() % (kTop - span + 1);
+    const std::uint64_t low = std::min<std::uint64_t>(random() % 1500, kTop - span);
+    const std::uint64_t start = round % 5 == 0   ? kTop - span
+                                : round % 5 == 1 ? low
+                                                 : random() % (kTop - span + 1);
     folva::IndexEntry entry;
     entry.start_thousandths = static_cast<std::uint32_t>(start);
     entry.step_thousandths = static_cast<std::uint32_t>(step);
