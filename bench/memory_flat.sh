@@ -7,9 +7,12 @@
 # of 2000 lines converted by --all, and one of 10000 entries listed by
 # --list and drawn by --html: each of these runs, and the 10-million-line
 # conversion, must stay within FOLVA_RSS_LIMIT_KB (8192 by default). The
-# script fails otherwise.
+# script fails otherwise. Given the catalogue generator too
+# (folva_bench_catalogue), it then reports the peaks of --all and --html of
+# 65,534 entries of 2000 lines (about 2.2 GB of scratch space), each against
+# the same limit, as "goal met" or "goal missed" (not a failure).
 #
-# Usage: bench/memory_flat.sh [FOLVA]
+# Usage: bench/memory_flat.sh [FOLVA [CATALOGUE_GENERATOR]]
 # Without FOLVA it builds a release folva in build-rel-memory. Needs
 # /usr/bin/time (Debian's package `time`) and about 200 MB of scratch space
 # under TMPDIR.
@@ -27,6 +30,7 @@ if [ -z "$folva" ]; then
   folva=$PWD/build-rel-memory/app/folva
 fi
 folva=$(cd "$(dirname "$folva")" && pwd)/$(basename "$folva")
+generator=${2:+$(cd "$(dirname "$2")" && pwd)/$(basename "$2")}
 slack=${FOLVA_RSS_SLACK_KB:-8192}
 limit=${FOLVA_RSS_LIMIT_KB:-8192}
 
@@ -136,3 +140,18 @@ check_limit "--all of 1000 entries" "$all"
 check_limit "--list of 10000 entries" "$list"
 check_limit "--html of 10000 entries" "$html"
 echo "memory_flat: flat"
+
+if [ -n "$generator" ]; then
+  mkdir -p "$scratch/most"
+  "$generator" "$scratch/most" 65534 >/dev/null
+  rm -rf "$scratch/all" "$scratch/big"
+  most_all=$(peak_rss "$scratch/most" "$scratch/most-all.log" "$folva" --all)
+  grep -q '^65534 converted, 0 failed' "$scratch/most-all.log" || { echo "memory_flat: --all of 65534 failed"; exit 1; }
+  most_html=$(peak_rss "$scratch/most" "$scratch/most-html.log" "$folva" --html)
+  grep -q '65534 entries, 65534 plotted' "$scratch/most-html.log" || { echo "memory_flat: --html of 65534 failed"; exit 1; }
+  for row in "--all:$most_all" "--html:$most_html"; do
+    verdict="goal met"
+    [ "${row#*:}" -gt "$limit" ] && verdict="goal missed"
+    echo "memory_flat: peak RSS ${row#*:} kB for ${row%%:*} of 65534 entries (limit $limit kB): $verdict"
+  done
+fi

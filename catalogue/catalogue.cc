@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "util/memory.h"
@@ -30,22 +31,51 @@ bool less_ignoring_case_then_exact(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-// Reads the next `count` whole records, record `first` the first of them.
-// A short read is a failure (a read error or the file ending before the
-// first record not read whole), so that no record is ever taken from what
-// an earlier read left in the buffer.
-static_assert(sizeof(IndexRecord) == kRecordSize, "records are read as stored, side by side");
-
+// Reads the next `count` whole records, record `first` the first of them,
+// and keeps the part of each that is read. A short read is a failure (a
+// read error or the file ending before the first record not read whole),
+// so that no record is ever taken from what an earlier read left in the
+// buffer. The records come in pieces through a buffer on the stack.
 Failure read_records(std::FILE* file, unsigned first, std::size_t count, IndexRecord* records) {
-  const std::size_t got = count == 0 ? 0 : std::fread(records, sizeof *records, count, file);
-  if (got == count) return Failure();
-  const unsigned number = first + static_cast<unsigned>(got);
-  if (std::ferror(file)) {
-    return make_failure(FailureKind::kRead, kIndexFileName, stream_error_code());
+  constexpr std::size_t kPieceRecords = 64;
+  unsigned char piece[kPieceRecords * kRecordSize];
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t asked = count - done < kPieceRecords ? count - done : kPieceRecords;
+    const std::size_t got = std::fread(piece, kRecordSize, asked, file);
+    for (std::size_t k = 0; k < got; ++k) {
+      std::memcpy(records[done + k].bytes, piece + k * kRecordSize, kRecordReadSize);
+    }
+    done += got;
+    if (got == asked) continue;
+    const unsigned number = first + static_cast<unsigned>(done);
+    if (std::ferror(file)) {
+      return make_failure(FailureKind::kRead, kIndexFileName, stream_error_code());
+    }
+    Failure missing = make_failure(FailureKind::kRecordMissing, kIndexFileName);
+    missing.count = number;
+    return missing;
   }
-  Failure missing = make_failure(FailureKind::kRecordMissing, kIndexFileName);
-  missing.count = number;
-  return missing;
+  return Failure();
+}
+
+// Names no longer than a record's name field, and file_name_key's keys of
+// them (never longer), fit whole.
+ShortName short_name(const std::string& name) {
+  ShortName kept;
+  kept.length =
+      static_cast<unsigned char>(name.size() < sizeof kept.bytes ? name.size() : sizeof kept.bytes);
+  std::memcpy(kept.bytes, name.data(), kept.length);
+  return kept;
+}
+
+std::string name_text(const ShortName& name) { return std::string(name.bytes, name.length); }
+
+// The order of std::string's operator<, on the bytes as unsigned char.
+bool less_short_name(const ShortName& a, const ShortName& b) {
+  const std::size_t common = a.length < b.length ? a.length : b.length;
+  const int order = std::memcmp(a.bytes, b.bytes, common);
+  return order != 0 ? order < 0 : a.length < b.length;
 }
 
 // The data name of a record, as decode_entry gives it.
@@ -71,12 +101,17 @@ const CatalogueNames* sorted_names(const Catalogue& catalogue) {
   names->data_keys.clear();
   names->data_names.reserve(catalogue.records.size());
   for (const IndexRecord& record : catalogue.records) {
-    names->data_names.push_back(data_name_of(record));
+    names->data_names.push_back(short_name(data_name_of(record)));
   }
-  std::sort(names->data_names.begin(), names->data_names.end(), less_ignoring_case_then_exact);
+  std::sort(names->data_names.begin(), names->data_names.end(),
+            [](const ShortName& a, const ShortName& b) {
+              return less_ignoring_case_then_exact(name_text(a), name_text(b));
+            });
   names->data_keys.reserve(names->data_names.size());
-  for (const std::string& name : names->data_names) names->data_keys.push_back(file_name_key(name));
-  std::sort(names->data_keys.begin(), names->data_keys.end());
+  for (const ShortName& name : names->data_names) {
+    names->data_keys.push_back(short_name(file_name_key(name_text(name))));
+  }
+  std::sort(names->data_keys.begin(), names->data_keys.end(), less_short_name);
   names->sorted = true;
   return names;
 }
@@ -88,10 +123,17 @@ std::vector<std::string> names_equal_ignoring_case(const Catalogue& catalogue,
                                                    const std::string& name) {
   std::vector<std::string> same;
   if (sorted != nullptr) {
-    const auto range = std::equal_range(sorted->data_names.begin(), sorted->data_names.end(), name,
-                                        less_ignoring_case);
+    // The names are 8 bytes at most: a longer one is none of them.
+    if (name.size() > sizeof(ShortName::bytes)) return same;
+    const ShortName key = short_name(name);
+    const auto range = std::equal_range(sorted->data_names.begin(), sorted->data_names.end(), key,
+                                        [](const ShortName& a, const ShortName& b) {
+                                          return less_ignoring_case(name_text(a), name_text(b));
+                                        });
     for (auto it = range.first; it != range.second; ++it) {
-      if (it == range.first || *it != *(it - 1)) same.push_back(*it);
+      if (it == range.first || name_text(*it) != name_text(*(it - 1))) {
+        same.push_back(name_text(*it));
+      }
     }
     return same;
   }
@@ -241,11 +283,13 @@ bool is_catalogue_file(const Catalogue& catalogue, const std::string& name) {
   if (key == file_name_key(kIndexFileName)) return true;
   const CatalogueNames* sorted = sorted_names(catalogue);
   const bool listed =
-      sorted != nullptr
-          ? std::binary_search(sorted->data_keys.begin(), sorted->data_keys.end(), key)
-          : std::any_of(
-                catalogue.records.begin(), catalogue.records.end(),
-                [&](const IndexRecord& r) { return file_name_key(data_name_of(r)) == key; });
+      sorted != nullptr ? key.size() <= sizeof(ShortName::bytes) &&
+                              std::binary_search(sorted->data_keys.begin(), sorted->data_keys.end(),
+                                                 short_name(key), less_short_name)
+                        : std::any_of(catalogue.records.begin(), catalogue.records.end(),
+                                      [&](const IndexRecord& r) {
+                                        return file_name_key(data_name_of(r)) == key;
+                                      });
   if (listed) return true;
   // The data names equal to `name` but for case: the same name where the
   // file system says so, or one file where the directory ignores case.

@@ -58,14 +58,22 @@ struct CatalogueFiles {
 // records (a run that converts one entry asks one or two), and the names
 // are sorted once when more are asked, so that each then costs a search.
 inline constexpr unsigned kScannedQuestions = 16;
+
+// A data name or its key as kept sorted: at most the 8 bytes of a record's
+// name field, in place (a std::string of each would take 32 bytes).
+struct ShortName {
+  char bytes[8] = {};
+  unsigned char length = 0;
+};
+
 struct CatalogueNames {
   std::mutex mutex;
   unsigned asked = 0;
   bool sorted = false;
   // The entries' data names, sorted ignoring the case of letters.
-  std::vector<std::string> data_names;
+  std::vector<ShortName> data_names;
   // The same names as the file system compares them (file_name_key), sorted.
-  std::vector<std::string> data_keys;
+  std::vector<ShortName> data_keys;
 };
 
 // The whole catalogue, read once: entry k is records[k - 1].

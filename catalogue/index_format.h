@@ -25,9 +25,15 @@ inline constexpr std::size_t kStartOffset = 18;  // entry: word pairs
 inline constexpr std::size_t kEndOffset = 22;
 inline constexpr std::size_t kStepOffset = 30;
 
-// One 128-byte record of INDEX, header or entry, exactly as stored.
+// The bytes of a record that anything reads: the header's count, an
+// entry's name, range and step. The rest of the 128 is never looked at.
+inline constexpr std::size_t kRecordReadSize = kStepOffset + 4;
+
+// The part of one record of INDEX (header or entry) that is read, exactly
+// as stored: a catalogue keeps these, not the whole records, so that its
+// memory is a quarter of the file's.
 struct IndexRecord {
-  unsigned char bytes[kRecordSize];
+  unsigned char bytes[kRecordReadSize];
 };
 
 // The decoded form of an entry record: the range in thousandths as stored

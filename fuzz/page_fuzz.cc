@@ -99,7 +99,7 @@ bool drawn(const std::string& record, const DirSnapshot& files) {
   const auto data = files.find(model.name);
   if (data == files.end() || data->second == "<dir>") return false;
   folva::IndexRecord stored;
-  std::copy(record.begin(), record.end(), stored.bytes);
+  std::copy(record.begin(), record.begin() + sizeof stored.bytes, stored.bytes);
   std::uint64_t lines = 0;
   if (!folva::count_lines(folva::decode_entry(stored), &lines)) return false;
   return lines > 0 && data->second.size() / 2 >= lines;

@@ -9,10 +9,10 @@
 namespace folva {
 namespace {
 
-// The key of a directory: its identity where it can be learnt (so that
-// two paths to one directory, a link or "a/../a", are one), else its
-// absolute path, its dots resolved.
-std::string directory_key(OutputClaims* claims, const std::string& directory) {
+// The number of a directory in the run, one for each key: its identity
+// where it can be learnt (so that two paths to one directory, a link or
+// "a/../a", are one), else its absolute path, its dots resolved.
+std::size_t directory_number(OutputClaims* claims, const std::string& directory) {
   const auto known = claims->directory_keys.find(directory);
   if (known != claims->directory_keys.end()) return known->second;
   const std::string path = directory.empty() ? "." : directory;
@@ -30,12 +30,15 @@ std::string directory_key(OutputClaims* claims, const std::string& directory) {
     key = "path:";
     for (const std::filesystem::path& part : whole) key += file_name_key(part.u8string()) + "/";
   }
-  claims->directory_keys.emplace(directory, key);
-  return key;
+  // Two paths of one directory (one key) get one number.
+  const std::size_t number =
+      claims->directory_numbers.emplace(key, claims->directory_numbers.size()).first->second;
+  claims->directory_keys.emplace(directory, number);
+  return number;
 }
 
-std::string writer_text(const OutputWriter& writer) {
-  return writer.shown.empty() ? "." : printable_path(writer.shown);
+std::string shown_text(const std::string& shown) {
+  return shown.empty() ? "." : printable_path(shown);
 }
 
 }  // namespace
@@ -43,17 +46,22 @@ std::string writer_text(const OutputWriter& writer) {
 bool claim_output(OutputClaims* claims, const std::string& directory, const std::string& name,
                   const OutputWriter& writer, const std::string& shown_file,
                   const Messages& errors) {
-  const std::string key = directory_key(claims, directory) + "/" + file_name_key(name);
-  const auto claimed = claims->writers.emplace(key, writer);
-  if (claimed.second) return true;
-  const OutputWriter& first = claimed.first->second;
+  const auto claimed = claims->writers.emplace(
+      std::make_pair(directory_number(claims, directory), file_name_key(name)),
+      ClaimedWriter{writer.catalogue, writer.entry});
+  if (claimed.second) {
+    if (claims->shown.count(writer.catalogue) == 0)
+      claims->shown.emplace(writer.catalogue, writer.shown);
+    return true;
+  }
+  const ClaimedWriter& first = claimed.first->second;
   const std::string file = printable_path(shown_file);
   if (first.catalogue == writer.catalogue) {
     print_sentence(errors, Sentence::kWrittenForEntry,
                    {file, std::to_string(first.entry), std::to_string(writer.entry)});
   } else {
     print_sentence(errors, Sentence::kWrittenInRun,
-                   {file, writer_text(first), writer_text(writer)});
+                   {file, shown_text(claims->shown[first.catalogue]), shown_text(writer.shown)});
   }
   return false;
 }

@@ -5,8 +5,10 @@
 #ifndef FOLVA_RUN_OUTPUT_CLAIMS_H_
 #define FOLVA_RUN_OUTPUT_CLAIMS_H_
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "util/messages.h"
 
@@ -20,11 +22,23 @@ struct OutputWriter {
   int entry = 0;
 };
 
+// A claimed file's writer as kept: the catalogue's number and the entry;
+// the catalogue's directory as shown is kept once a catalogue.
+struct ClaimedWriter {
+  unsigned long catalogue = 0;
+  int entry = 0;
+};
+
 // The files of a run claimed so far, by the key the file system compares
-// (the directory's identity and the name as the system folds it).
+// (the directory's identity and the name as the system folds it): a
+// number for each directory, then the name, so that a claim of an entry's
+// table keeps a short name and two numbers, not the directory's key and
+// its shown path again.
 struct OutputClaims {
-  std::map<std::string, OutputWriter> writers;
-  std::map<std::string, std::string> directory_keys;  // the directory as opened, its key
+  std::map<std::pair<std::size_t, std::string>, ClaimedWriter> writers;
+  std::map<std::string, std::size_t> directory_keys;     // the directory as opened, its number
+  std::map<std::string, std::size_t> directory_numbers;  // a directory's key, its number
+  std::map<unsigned long, std::string> shown;  // a catalogue's number, its directory as shown
 };
 
 // Claims the file `name` in `directory` (as opened, "" for the working

@@ -84,4 +84,20 @@ TEST(Svg, AxesLeaveHeadroomAndTheRootScaleIsTheSample) {
   EXPECT_EQ(folva::square_root(-1.0), 0.0);
 }
 
+// The rows of a plot take the root of each intensity from intensity_root:
+// it must give square_root's double for every intensity a sample can have,
+// or a row could move by one where the product lands on a half.
+TEST(Svg, IntensityRootIsSquareRootForEveryIntensity) {
+  std::uint32_t differing = 0;
+  for (std::uint32_t s = 0; s <= 65535; ++s) {
+    const std::uint32_t intensity = folva::line_intensity(static_cast<std::uint16_t>(s));
+    if (folva::intensity_root(intensity) != folva::square_root(intensity)) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  // Whole numbers that are no sample's intensity too, up to 2^24.
+  for (std::uint32_t n = 1; n < (1u << 24); n += 4099) {
+    EXPECT_EQ(folva::intensity_root(n), folva::square_root(n)) << n;
+  }
+}
+
 }  // namespace

@@ -274,42 +274,61 @@ std::string relative_link(const std::string& name) {
   return link;
 }
 
-std::string page_head(const std::string& directory_name, const std::vector<PageEntry>& entries,
-                      const std::vector<char>& drawn, long catalogue_entries) {
+namespace {
+
+// What the overview's summary says of the entries, gathered one entry at a
+// time in their order.
+struct PageCounts {
+  std::size_t shown = 0;
+  std::size_t plotted = 0;
+  std::size_t empty = 0;
+  std::size_t failures = 0;
+  std::string failed;  // the links to the failed entries' sections
+};
+
+void count_entry(const PageEntry& entry, bool drawn, PageCounts* counts) {
+  ++counts->shown;
+  if (drawn) {
+    ++counts->plotted;
+  } else if (!entry.message.empty()) {
+    counts->failed += counts->failures == 0 ? ": " : ", ";
+    counts->failed +=
+        "<a class=\"failed\" href=\"" + section_link(entry) + "\">" + entry_caption(entry) + "</a>";
+    ++counts->failures;
+  } else {
+    ++counts->empty;
+  }
+}
+
+std::string head_of(const std::string& directory_name, const PageCounts& counts,
+                    long catalogue_entries) {
   const std::string name = escape_text(directory_name);
   // A record count of 0 says -1 entries; the page shows none.
   const long total = catalogue_entries > 0 ? catalogue_entries : 0;
-  std::string count = number_text(entries.size());
-  if (static_cast<long>(entries.size()) != total)
+  std::string count = number_text(counts.shown);
+  if (static_cast<long>(counts.shown) != total)
     count += " of " + number_text(static_cast<std::uint64_t>(total));
   count += total == 1 ? " entry" : " entries";
 
-  std::size_t plotted = 0;
-  std::size_t empty = 0;
-  std::string failed;
-  std::size_t failures = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const PageEntry& entry = entries[i];
-    if (drawn[i] != 0) {
-      ++plotted;
-    } else if (!entry.message.empty()) {
-      failed += failures == 0 ? ": " : ", ";
-      failed += "<a class=\"failed\" href=\"" + section_link(entry) + "\">" + entry_caption(entry) +
-                "</a>";
-      ++failures;
-    } else {
-      ++empty;
-    }
-  }
   std::string head(kPageHead);
   head += "<title>" + name + ": " + count + "</title>\n";
   head += kPageStyle;
   head += "</head>\n<body>\n<header id=\"overview\">\n<h1>" + name +
           "</h1>\n<p class=\"summary\">Catalogue " + std::string(kIndexFileName) + ": " + count +
-          ", " + number_text(plotted) + " plotted, " + number_text(failures) + " failed" + failed;
-  if (empty > 0) head += "; " + number_text(empty) + " with no lines to draw";
+          ", " + number_text(counts.plotted) + " plotted, " + number_text(counts.failures) +
+          " failed" + counts.failed;
+  if (counts.empty > 0) head += "; " + number_text(counts.empty) + " with no lines to draw";
   head += ".</p>\n<ol class=\"thumbs\">\n";
   return head;
+}
+
+}  // namespace
+
+std::string page_head(const std::string& directory_name, const std::vector<PageEntry>& entries,
+                      const std::vector<char>& drawn, long catalogue_entries) {
+  PageCounts counts;
+  for (std::size_t i = 0; i < entries.size(); ++i) count_entry(entries[i], drawn[i] != 0, &counts);
+  return head_of(directory_name, counts, catalogue_entries);
 }
 
 std::string page_thumbnail(const PageEntry& entry, const Decimation* plot) {
@@ -435,29 +454,48 @@ void put_in_order(PageWriter* page, std::size_t count,
 
 }  // namespace
 
+namespace {
+
+// Makes entry i's facts into *entry and, where it has one, its plot into
+// *plot; returns whether it has a plot.
+using PageRemake = std::function<bool(std::size_t i, PageEntry* entry, Decimation* plot)>;
+
+// The page after its head: the thumbnails and the sections of `count`
+// entries, each entry made again by `remake` for each, so that only the
+// entries and plots being drawn are held at once.
+bool write_page_after(PageWriter* page, const std::string& head, std::size_t count,
+                      const PageRemake& remake) {
+  const auto with_plot = [&](std::size_t i, auto make) {
+    PageEntry entry;
+    Decimation plot;
+    const bool ok = remake(i, &entry, &plot);
+    return make(entry, ok ? &plot : nullptr);
+  };
+  page_put(page, head);
+  put_in_order(page, count, [&](std::size_t i) {
+    return with_plot(i,
+                     [](const PageEntry& e, const Decimation* p) { return page_thumbnail(e, p); });
+  });
+  page_put(page, page_middle());
+  put_in_order(page, count, [&](std::size_t i) {
+    return with_plot(i, [](const PageEntry& e, const Decimation* p) { return page_section(e, p); });
+  });
+  page_put(page, page_tail());
+  return page_flush(page);
+}
+
+}  // namespace
+
 bool write_drawn_page(PageWriter* page, const std::string& directory_name, long catalogue_entries,
                       const std::vector<PageEntry>& entries, const std::vector<char>& drawn,
                       const PageDraw& draw) {
   // One entry's text with its plot made again where it has one: the plot
   // lives only while its text is made.
-  const auto with_plot = [&](std::size_t i, auto make) {
-    if (drawn[i] == 0) return make(entries[i], static_cast<const Decimation*>(nullptr));
-    PageEntry entry = entries[i];
-    Decimation plot;
-    const bool ok = draw(i, &entry, &plot);
-    return make(entry, ok ? &plot : nullptr);
-  };
-  page_put(page, page_head(directory_name, entries, drawn, catalogue_entries));
-  put_in_order(page, entries.size(), [&](std::size_t i) {
-    return with_plot(i,
-                     [](const PageEntry& e, const Decimation* p) { return page_thumbnail(e, p); });
-  });
-  page_put(page, page_middle());
-  put_in_order(page, entries.size(), [&](std::size_t i) {
-    return with_plot(i, [](const PageEntry& e, const Decimation* p) { return page_section(e, p); });
-  });
-  page_put(page, page_tail());
-  return page_flush(page);
+  return write_page_after(page, page_head(directory_name, entries, drawn, catalogue_entries),
+                          entries.size(), [&](std::size_t i, PageEntry* entry, Decimation* plot) {
+                            *entry = entries[i];
+                            return drawn[i] != 0 && draw(i, entry, plot);
+                          });
 }
 
 bool write_page_text(PageWriter* page, const std::string& directory_name, long catalogue_entries,
@@ -560,13 +598,13 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
   }
   // The overview at the top counts the entries plotted and failed before
   // its thumbnails, and the thumbnails come before the sections: the
-  // entries are read once for their states, and each plot is made again
-  // for its thumbnail and for its section, so that the memory holds every
-  // entry's facts (a few hundred bytes an entry) but only the plots being
-  // drawn, however many entries the page shows.
-  std::vector<PageEntry> entries;
+  // entries are read once for their states, in order, through a window of
+  // a few a worker, and each is read again for its thumbnail and for its
+  // section, its plot made again where it has one. The memory holds a flag
+  // an entry and the links to the failed ones, and otherwise only the
+  // entries and plots being drawn, however many entries the page shows.
   std::vector<char> drawn;
-  if (!resize_values(&entries, shown->size()) || !resize_values(&drawn, shown->size())) {
+  if (!resize_values(&drawn, shown->size())) {
     output_discard(&file);
     print_failure(errors, make_failure(FailureKind::kNoMemoryToWrite, kPageFileName, 0));
     return 1;
@@ -577,23 +615,38 @@ int write_page(const Catalogue& catalogue, const std::vector<int>& numbers,
     const int number = (*shown)[i];
     return page_entry_for(catalogue, number, formats, columns, plot, entry, &memory_refused);
   };
-  std::size_t plotted = 0;
-  // Each entry into its own place, on the workers where there are enough.
+  const unsigned workers = page_workers(shown->size());
+  const std::size_t window = kTextsPerWorker * workers;
+  std::vector<PageEntry> read;
+  if (!resize_values(&read, window)) {
+    output_discard(&file);
+    print_failure(errors, make_failure(FailureKind::kNoMemoryToWrite, kPageFileName, 0));
+    return 1;
+  }
+  PageCounts counts;
   run_in_order(
-      shown->size(), page_workers(shown->size()), shown->size(),
+      shown->size(), workers, window,
       [&](std::size_t i) {
         // The states need the whole scan read, not drawn: one column.
         Decimation plot;
-        drawn[i] = read_entry(i, 1, &entries[i], &plot);
+        drawn[i] = read_entry(i, 1, &read[i % window], &plot);
       },
-      [&](std::size_t i) { plotted += drawn[i] != 0; });
+      [&](std::size_t i) { count_entry(read[i % window], drawn[i] != 0, &counts); });
+  std::vector<PageEntry>().swap(read);
+  const std::size_t plotted = counts.plotted;
   PageWriter page;
   page.sink = {write_to_output, &file};
-  // The page's bytes were all taken, then it was put in place.
-  bool written = write_drawn_page(&page, directory_name, catalogue.entries, entries, drawn,
-                                  [&](std::size_t i, PageEntry* entry, Decimation* plot) {
-                                    return read_entry(i, kPlotColumns, entry, plot);
-                                  });
+  // The page's bytes were all taken, then it was put in place. An entry
+  // without a plot when first read shows as it is read again, but without
+  // a plot, as the overview counted it.
+  bool written =
+      write_page_after(&page, head_of(directory_name, counts, catalogue.entries), shown->size(),
+                       [&](std::size_t i, PageEntry* entry, Decimation* plot) {
+                         if (drawn[i] != 0) return read_entry(i, kPlotColumns, entry, plot);
+                         Decimation unused;
+                         read_entry(i, 1, entry, &unused);
+                         return false;
+                       });
   if (!written || memory_refused.load()) {
     output_discard(&file);
     print_failure(errors,

@@ -71,22 +71,38 @@ double in_steps(double v, int digit, int exponent) {
 }
 
 // The smallest double whose printed hundredths are at least h (h >= 1).
-// x * 100 rounds up to h from (h - 0.5) / 100 on, give or take the last
-// bits of that quotient, which the steps to the neighbouring doubles settle.
+// The quotient (h - 0.5) / 100, rounded to the nearest double, is within
+// half a unit of the exact value, and a unit times 100 moves the printed
+// hundredths by more than half: so the answer is that double when it
+// prints h or more, and otherwise the next double above it (below the
+// exact value, or on it with h odd, where the tie rounds to h - 1).
 double least_printing(std::uint64_t h) {
-  double x = (static_cast<double>(h) - 0.5) / 100.0;
-  while (round_hundredths(x) >= h) x = next_double(x, -1);
-  while (round_hundredths(x) < h) x = next_double(x, +1);
-  return x;
+  const double x = (static_cast<double>(h) - 0.5) / 100.0;
+  return round_hundredths(x) >= h ? x : next_double(x, +1);
+}
+
+// The column boundaries of a plot, stepped along: the hundredths per
+// column, so that an estimate of a boundary is a product, not a quotient.
+struct ColumnSteps {
+  double hundredths_per_column = 0.0;
+};
+
+ColumnSteps column_steps(const Decimation& plot) {
+  ColumnSteps steps;
+  if (plot.columns_per_hundredth != 0.0) {
+    steps.hundredths_per_column = 1.0 / plot.columns_per_hundredth;
+  }
+  return steps;
 }
 
 // The smallest abscissa that the table prints in a column after `column`;
 // infinite when there is none.
-double next_column_start(const Decimation& plot, std::size_t column) {
+double next_column_start(const Decimation& plot, const ColumnSteps& steps, std::size_t column) {
   if (column + 1 >= plot.columns.size() || plot.columns_per_hundredth == 0.0) return HUGE_VAL;
-  // The estimate is off by at most a unit of the product's rounding.
-  auto h = plot.first + static_cast<std::uint64_t>(ceil_to_integer(static_cast<double>(column + 1) /
-                                                                   plot.columns_per_hundredth));
+  // The estimate is off by a unit or two of the product's rounding, which
+  // the column search below settles exactly.
+  auto h = plot.first + static_cast<std::uint64_t>(ceil_to_integer(static_cast<double>(column + 1) *
+                                                                   steps.hundredths_per_column));
   while (h > plot.first + 1 && column_of(plot, h - 1) > column) --h;
   while (column_of(plot, h) <= column) ++h;
   return least_printing(h);
@@ -216,8 +232,9 @@ Failure collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* da
   // the lowest and highest sample so far in this column: the intensity grows
   // with the sample, so the extremes of the samples give those of the
   // intensities.
+  const ColumnSteps steps = column_steps(*plot);
   std::size_t column = column_of(*plot, round_hundredths(x));
-  double next_column_x = next_column_start(*plot, column);
+  double next_column_x = next_column_start(*plot, steps, column);
   unsigned low = UINT16_MAX;
   unsigned high = 0;
   std::uint64_t in_column = 0;
@@ -238,7 +255,7 @@ Failure collect_plot(const IndexEntry& entry, std::uint64_t lines, std::FILE* da
         high = 0;
         in_column = 0;
         column = column_of(*plot, round_hundredths(x));
-        next_column_x = next_column_start(*plot, column);
+        next_column_x = next_column_start(*plot, steps, column);
       }
       const std::size_t run_start = i;
       const ColumnRun run = scan_run(input, due, ColumnRun{x, low, high}, next_column_x, step, &i);

@@ -14,6 +14,26 @@ constexpr double kHeadroom = 1.05;
 // v rounded to the nearest whole number, halves away from 0.
 long rounded(double v) { return v >= 0 ? static_cast<long>(v + 0.5) : -static_cast<long>(0.5 - v); }
 
+// Writes `value` in decimal at `at` (room for 20 characters) and returns
+// the end: the path's numbers go straight into its text. They are mostly
+// of one to three digits (columns and rows), written here directly.
+char* put_integer(char* at, long value) {
+  unsigned long magnitude = static_cast<unsigned long>(value);
+  if (value < 0) {
+    *at++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  int digits = 1;
+  for (unsigned long rest = magnitude / 10; rest != 0; rest /= 10) ++digits;
+  char* const end = at + digits;
+  char* d = end;
+  do {
+    *--d = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (d != at);
+  return end;
+}
+
 template <typename Integer>
 void append_integer(std::string* out, Integer value) {
   char digits[24];
@@ -21,19 +41,58 @@ void append_integer(std::string* out, Integer value) {
   out->append(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
-// A relative coordinate after a command letter or another number: a
-// negative number's sign separates it, a positive one needs a space.
-void append_relative(std::string* out, long value, bool after_number) {
-  if (after_number && value >= 0) out->push_back(' ');
-  append_integer(out, value);
-}
+// The most characters one column adds to a path (a command letter and two
+// numbers of at most 20 characters with a separator, a second command and
+// number), and the closing "h0" of a lone point.
+constexpr std::size_t kMostColumnText = 2 * (1 + 20) + 1 + 1 + 20 + 2;
+
+// The path is written in pieces of this size on the stack, each appended
+// whole to the text.
+constexpr std::size_t kPathPiece = 2048;
 
 // The device row of an intensity: 0 at the top, `height` at the bottom.
 long row_of(const IntensityAxis& axis, std::uint32_t intensity, int height) {
-  return height - rounded(axis_share(axis, intensity) * height);
+  const double v =
+      axis.scale == PlotScale::kLinear ? static_cast<double>(intensity) : intensity_root(intensity);
+  return height - rounded(v / axis.top * height);
 }
 
 }  // namespace
+
+namespace {
+
+// Newton's iteration from above from x >= the root of v: it decreases to
+// the root, and stops when it no longer does.
+double newton_from_above(double v, double x) {
+  for (;;) {
+    const double next = 0.5 * (x + v / x);
+    if (!(next < x)) return x;
+    x = next;
+  }
+}
+
+}  // namespace
+
+double intensity_root(std::uint32_t intensity) {
+  if (intensity == 0) return 0.0;
+  const double v = static_cast<double>(intensity);
+#if defined(__GNUC__)
+  // The processor's square root (compiled without errno, so one
+  // instruction and no call into the maths library) is the correctly
+  // rounded root; from two doubles above it the iteration ends where
+  // square_root's ends, for every whole number below 2^24 (checked over
+  // all of them), in one or two steps instead of some six.
+  std::uint64_t bits = 0;
+  const double root = __builtin_sqrt(v);
+  std::memcpy(&bits, &root, sizeof bits);
+  bits += 2;
+  double above = 0;
+  std::memcpy(&above, &bits, sizeof above);
+  return newton_from_above(v, above);
+#else
+  return square_root(v);
+#endif
+}
 
 double square_root(double v) {
   if (!(v > 0)) return 0.0;
@@ -49,11 +108,7 @@ double square_root(double v) {
     const std::uint64_t half = static_cast<std::uint64_t>(exponent / 2 + 1 + 1023) << 52;
     std::memcpy(&x, &half, sizeof x);
   }
-  for (;;) {
-    const double next = 0.5 * (x + v / x);
-    if (!(next < x)) return x;
-    x = next;
-  }
+  return newton_from_above(v, x);
 }
 
 IntensityAxis intensity_axis(std::uint32_t maximum, PlotScale scale) {
@@ -74,9 +129,10 @@ std::vector<Tick> intensity_ticks(const IntensityAxis& axis, int most_intervals)
   return choose_square_ticks(axis.top, most_intervals);
 }
 
-std::string scan_path_data(const Decimation& plot, const IntensityAxis& axis, int height) {
-  std::string d;
-  d.reserve(plot.columns.size() * 8);
+void append_scan_path_data(const Decimation& plot, const IntensityAxis& axis, int height,
+                           std::string* out) {
+  char piece[kPathPiece];
+  char* at = piece;
   bool started = false;
   long x_at = 0;  // where the pen stands
   long y_at = 0;
@@ -85,6 +141,10 @@ std::string scan_path_data(const Decimation& plot, const IntensityAxis& axis, in
   for (std::size_t c = 0; c < plot.columns.size(); ++c) {
     const PlotColumn& column = plot.columns[c];
     if (column.low > column.high) continue;
+    if (at > piece + kPathPiece - kMostColumnText) {
+      out->append(piece, static_cast<std::size_t>(at - piece));
+      at = piece;
+    }
     const long x = static_cast<long>(c);
     const long low = row_of(axis, column.low, height);
     const long high = row_of(axis, column.high, height);
@@ -95,22 +155,24 @@ std::string scan_path_data(const Decimation& plot, const IntensityAxis& axis, in
       second = low;
     }
     if (!started) {
-      d.push_back('M');
-      append_integer(&d, x);
-      d.push_back(' ');
-      append_integer(&d, first);
+      *at++ = 'M';
+      at = put_integer(at, x);
+      *at++ = ' ';
+      at = put_integer(at, first);
       started = true;
     } else if (first == y_at) {
-      d.push_back('h');
-      append_integer(&d, x - x_at);
+      *at++ = 'h';
+      at = put_integer(at, x - x_at);
     } else {
-      d.push_back('l');
-      append_integer(&d, x - x_at);
-      append_relative(&d, first - y_at, true);
+      *at++ = 'l';
+      at = put_integer(at, x - x_at);
+      // A negative number's sign separates it, a positive one needs a space.
+      if (first - y_at >= 0) *at++ = ' ';
+      at = put_integer(at, first - y_at);
     }
     if (second != first) {
-      d.push_back('v');
-      append_integer(&d, second - first);
+      *at++ = 'v';
+      at = put_integer(at, second - first);
     }
     lone = second == first;
     x_at = x;
@@ -118,13 +180,25 @@ std::string scan_path_data(const Decimation& plot, const IntensityAxis& axis, in
     ++drawn;
   }
   // A single point makes no line: a segment of length 0 shows as a dot.
-  if (drawn == 1 && lone) d += "h0";
+  if (drawn == 1 && lone) {
+    *at++ = 'h';
+    *at++ = '0';
+  }
+  out->append(piece, static_cast<std::size_t>(at - piece));
+}
+
+std::string scan_path_data(const Decimation& plot, const IntensityAxis& axis, int height) {
+  std::string d;
+  append_scan_path_data(plot, axis, height, &d);
   return d;
 }
 
 std::string plot_svg(const SvgPlot& plot) {
   const long width = static_cast<long>(plot.plot->columns.size());
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"";
+  std::string svg;
+  // Room for the line's usual few characters a column and the markup.
+  svg.reserve(static_cast<std::size_t>(width) * 8 + 512);
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"";
   svg += plot.css_class;
   svg += "\" viewBox=\"0 0 ";
   append_integer(&svg, width);
@@ -154,10 +228,14 @@ std::string plot_svg(const SvgPlot& plot) {
     }
     svg += "\"/>";
   }
-  const std::string line = scan_path_data(*plot.plot, plot.axis, plot.height);
-  if (!line.empty()) {
-    svg += "<path class=\"scan\" d=\"";
-    svg += line;
+  static const char kPathOpen[] = "<path class=\"scan\" d=\"";
+  const std::size_t before = svg.size();
+  svg += kPathOpen;
+  const std::size_t path_begin = svg.size();
+  append_scan_path_data(*plot.plot, plot.axis, plot.height, &svg);
+  if (svg.size() == path_begin) {
+    svg.resize(before);  // no line to draw
+  } else {
     svg += "\"/>";
   }
   svg += "</svg>";

@@ -49,12 +49,20 @@ std::vector<Tick> intensity_ticks(const IntensityAxis& axis, int most_intervals)
 // library, which the program never calls.
 double square_root(double v);
 
+// The square root of an intensity, exactly the double square_root gives for
+// it, in a step or two of the iteration instead of some six.
+double intensity_root(std::uint32_t intensity);
+
 // The `d` attribute of the scan's line over a drawing `plot.columns.size()`
 // units wide and `height` high: each column's lowest and highest point,
 // joined in the order that starts nearer to where the line left the
 // previous one; empty columns are bridged. A scan of one point is a dot (a
 // segment of length 0, drawn with round caps). Empty when nothing is drawn.
 std::string scan_path_data(const Decimation& plot, const IntensityAxis& axis, int height);
+
+// The same text appended to *out, written in place.
+void append_scan_path_data(const Decimation& plot, const IntensityAxis& axis, int height,
+                           std::string* out);
 
 // One plot as an SVG element.
 struct SvgPlot {
