@@ -28,12 +28,14 @@ export PATH="$scratch/bin:$PATH"
 recipe_line() {
   local lines
   lines=$(awk -v start="    $1" 'index($0, start) == 1' docs/usage.md)
-  [ "$(grep -c . <<<"$lines")" -eq 1 ] || fail "docs/usage.md holds not one line beginning '$1'"
+  # Run in a command substitution, the message goes to standard error, or
+  # it would be taken for the line.
+  [ "$(grep -c . <<<"$lines")" -eq 1 ] || fail "docs/usage.md holds not one line beginning '$1'" >&2
   echo "${lines#    }"
 }
-array_line=$(recipe_line '#SBATCH --array=')
-shard_line=$(recipe_line 'folva -q --tree /data/scans')
-parallel_line=$(recipe_line 'seq 8 | parallel')
+array_line=$(recipe_line '#SBATCH --array=') || exit 1
+shard_line=$(recipe_line 'folva -q --tree /data/scans -o /data/tables --shard $((SLURM_ARRAY') || exit 1
+parallel_line=$(recipe_line 'seq 8 | parallel') || exit 1
 # The document's paths, and its host names, are the only words replaced.
 place() {
   sed -e "s|/data/scans|$scratch/scans|g" -e "s|/data/tables|$1|g" -e "s|host1|cluster-a|g" \
