@@ -54,6 +54,11 @@ FormatPlan format_plan(TableFormat format) {
   return {kChunkLines, 0};
 }
 
+// On fewer cores than this, threads gain too little for what they cost: held
+// to two cores, 20 million lines took 0.93 times one thread's time (0.70 to
+// 1.33 over nine pairs) for 1.11 times its CPU; held to three, 0.65 times.
+constexpr unsigned kLeastCoresForThreads = 3;
+
 // Buffers per worker: one being formatted or written, one filled and waiting.
 constexpr std::size_t kBuffersPerWorker = 2;
 
@@ -83,8 +88,8 @@ struct Chunk {
 bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, TableFormat format,
                               ParallelPlan* plan) {
   if (lines < kParallelThreshold) return false;  // and the cores are not even asked for
+  if (core_threads() < kLeastCoresForThreads) return false;
   const unsigned workers = worker_threads();
-  if (workers < 2) return false;
   if (format == TableFormat::kClassic &&
       lines_in_halfway_binade(entry) > static_cast<double>(kChunkLines)) {
     return false;

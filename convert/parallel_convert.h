@@ -28,11 +28,11 @@ struct ParallelPlan {
 };
 
 // Whether the scan is worth converting in threads, and how: false for a
-// small scan (starting threads costs more than they save), on a machine of
-// one core, and for a step that lies exactly halfway between two units of a
-// binade holding a large part of the range, in the classic format (there
-// the sums depend on x and each chunk's first abscissa would take as many
-// additions as the lines; the other formats compute each abscissa anew).
+// small scan (starting threads costs more than they save), for a process
+// that may use fewer than three cores (two gain too little), and for a step that lies exactly
+// halfway between two units of a binade holding a large part of the range, in the classic format
+// (there the sums depend on x and each chunk's first abscissa would take as many additions as the
+// lines; the other formats compute each abscissa anew).
 bool plan_parallel_conversion(const IndexEntry& entry, std::uint64_t lines, TableFormat format,
                               ParallelPlan* plan);
 

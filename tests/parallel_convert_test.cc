@@ -167,9 +167,9 @@ TEST(ParallelConvert, ConvertScanChoosesThreadsForALargeScan) {
   const Range range = {1048300000, 1048900000, 1};
   std::uint64_t lines = 0;
   ASSERT_TRUE(folva::count_lines(entry_of(range), &lines));
-  // Threads where the process may use more than one core (two are assumed
-  // where the system does not say).
-  const bool cores = folva::usable_cores() != 1;
+  // Threads where the process may use three cores or more (two, too few,
+  // are assumed where the system does not say).
+  const bool cores = folva::usable_cores() >= 3;
   ParallelPlan plan;
   EXPECT_EQ(folva::plan_parallel_conversion(entry_of(range), lines, kClassic, &plan), cores);
   EXPECT_FALSE(folva::plan_parallel_conversion(entry_of({1000, 2000, 1}), 1000, kClassic, &plan));
