@@ -41,11 +41,12 @@ EntryInfo entry_info(const IndexEntry& entry, const DataFile& file, bool counted
   return info;
 }
 
-EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& record,
-                           DataFile* file) {
+EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& record, DataFile* file,
+                           RangeCount count) {
   const IndexEntry entry = decode_entry(record);
   std::uint64_t lines = 0;
-  const bool counted = count_lines(entry, &lines);
+  const bool counted = count == RangeCount::kExactPoints ? count_exact_points(entry, &lines)
+                                                         : count_lines(entry, &lines);
   DataFile opened = open_data_file(directory, entry.name);
   const EntryInfo info = entry_info(entry, opened, counted, lines);
   if (file != nullptr) *file = std::move(opened);

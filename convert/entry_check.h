@@ -32,12 +32,18 @@ struct EntryInfo {
 EntryInfo entry_info(const IndexEntry& entry, const DataFile& file, bool counted,
                      std::uint64_t points);
 
+// How an entry's range is counted: as the classic table's lines (the
+// abscissa summed step by step), or as the exact points start + k*step
+// below the end that the other tables, the NeXus file and the Python
+// module give.
+enum class RangeCount { kClassicLines, kExactPoints };
+
 // The entry of `record` with its data file in `directory` (the working
-// directory when it is empty), the range counted as the classic table's
-// lines. The data file is opened for reading and closed again, or with
-// `file` kept there, open when the state is kOk, for the caller to read.
+// directory when it is empty), its range counted as `count` says. The data
+// file is opened for reading and closed again, or with `file` kept there,
+// open when the state is kOk, for the caller to read.
 EntryInfo inspect_entry_in(const std::string& directory, const IndexRecord& record,
-                           DataFile* file = nullptr);
+                           DataFile* file = nullptr, RangeCount count = RangeCount::kClassicLines);
 
 // What converting the entry would fail with for `info.state`: no failure
 // for kOk.

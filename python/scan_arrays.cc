@@ -53,13 +53,7 @@ void fill_points(const IndexEntry& entry, std::uint64_t first, const unsigned ch
 }  // namespace
 
 EntryInfo inspect_points(const std::string& directory, const IndexRecord& record, DataFile* file) {
-  const IndexEntry entry = decode_entry(record);
-  std::uint64_t points = 0;
-  const bool counted = count_exact_points(entry, &points);
-  DataFile opened = open_data_file(directory, entry.name);
-  const EntryInfo info = entry_info(entry, opened, counted, points);
-  if (file != nullptr) *file = std::move(opened);
-  return info;
+  return inspect_entry_in(directory, record, file, RangeCount::kExactPoints);
 }
 
 ScanFailure state_failure(const std::string& directory, const EntryInfo& info) {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+#include "convert/entry_check.h"
 #include "platform/platform.h"
 #include "tests/harness.h"
 #include "tests/mode_output.h"
@@ -69,6 +71,28 @@ TEST(DataFile, OpenedOnceWithItsStateCodeAndSize) {
         EXPECT_EQ(file.error_code, 0);  // nothing was opened
     }
   }
+}
+
+// The range counted as the classic table's lines or as the exact points:
+// over 20 million steps of 0.003 the classic sum drifts one line past the
+// exact count, and a reader of the exact abscissas (the NeXus file, the
+// Python module) must have the exact one.
+TEST(DataFile, RangeCountedAsLinesOrAsExactPoints) {
+  folva_test::ScratchDir dir;
+  folva_test::write_file(dir.path / "INDEX", folva_test::index_bytes({{"LONG", 0, 60000000, 3}}));
+  // Room for either count; a file with holes, so nothing is written.
+  folva_test::write_file(dir.path / "LONG", "");
+  fs::resize_file(dir.path / "LONG", 2 * 20000001ull);
+  folva::Catalogue catalogue;
+  ASSERT_TRUE(folva::read_catalogue_in(dir.path.string(), &catalogue).ok());
+  const folva::IndexRecord& record = catalogue.records.front();
+  const folva::EntryInfo lines = folva::inspect_entry_in(dir.path.string(), record);
+  const folva::EntryInfo points =
+      folva::inspect_entry_in(dir.path.string(), record, nullptr, folva::RangeCount::kExactPoints);
+  EXPECT_EQ(lines.state, folva::DataState::kOk);
+  EXPECT_EQ(points.state, folva::DataState::kOk);
+  EXPECT_EQ(lines.points, 20000001u);
+  EXPECT_EQ(points.points, 20000000u);
 }
 
 }  // namespace

@@ -688,7 +688,8 @@ EntryResult put_entry(hid_t file, const Catalogue& catalogue, int number,
   // The one check of every mode: the data file opened once, its state
   // decided from that opening, and read from it.
   DataFile data_file;
-  const EntryInfo info = inspect_entry_in(catalogue.place.directory, record, &data_file);
+  const EntryInfo info =
+      inspect_entry_in(catalogue.place.directory, record, &data_file, RangeCount::kExactPoints);
   const IndexEntry& entry = info.entry;
   if (info.state != DataState::kOk) {
     result.entry_failure = entry_failure(info);
