@@ -800,7 +800,7 @@ bool read_subdirectories(const std::string& path, std::vector<std::string>* name
 
 bool file_stamp(const char* name, bool follow_links, FileStamp* stamp) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data)) return false;
+  if (!GetFileAttributesExW(system_path(name).c_str(), GetFileExInfoStandard, &data)) return false;
   const DWORD other = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
                       (follow_links ? 0 : FILE_ATTRIBUTE_REPARSE_POINT);
   stamp->regular = (data.dwFileAttributes & other) == 0;
@@ -831,7 +831,7 @@ SubdirectoryKind check_subdirectory(const std::string& parent, const DirectoryId
   if (!directory_id(parent, &now) || !same_directory_id(now, parent_id)) {
     return SubdirectoryKind::kMissing;
   }
-  const DWORD attributes = GetFileAttributesA(join_path(parent, name).c_str());
+  const DWORD attributes = GetFileAttributesW(system_path(join_path(parent, name)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return SubdirectoryKind::kMissing;
