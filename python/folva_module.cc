@@ -647,8 +647,8 @@ std::string state_class_source() {
       "    __repr__ = str.__repr__\n"
       "    def __str__(self):\n"
       "        return str.__str__(self)\n"
-      "    def __format__(self, spec):\n"
-      "        return str.__format__(str.__str__(self), spec)\n";
+      "    def __format__(self, format_text):\n"
+      "        return str.__format__(str.__str__(self), format_text)\n";
   for (std::size_t i = 0; i < kStateCount; ++i) {
     source +=
         std::string("    ") + kStateNames[i] + " = '" + folva::data_state_word(kStates[i]) + "'\n";
