@@ -399,9 +399,10 @@ bool read_arguments(const std::vector<std::string>& args, Said* said, CommandLin
   return true;
 }
 
-// --format and --no-header, for a mode that converts (or none named yet:
-// entries alone convert) or names the tables of --format; the page writes
-// no table, so it takes no --no-header.
+// The tables' options (--format, --no-header, --wavelength), for a mode
+// that converts (or none named yet: entries alone convert). A mode that
+// writes no table takes only those it names: the page the formats of the
+// tables it links, the NeXus file the wavelength; none takes --no-header.
 bool choose_tables(const Said& said, CommandLine* line, std::string* error) {
   const ModeRow* mode = said.mode;
   if (!said.name_given.empty() && mode != nullptr && !mode->converts) {
@@ -411,20 +412,19 @@ bool choose_tables(const Said& said, CommandLine* line, std::string* error) {
   for (TableChoice& table : line->tables) table.name_template = said.name_template;
   const bool wavelength = !said.wavelength.first.empty();
   if (said.formats.empty() && said.header && !wavelength) return true;
-  if (mode != nullptr && !mode->converts && mode->takes_wavelength) {
-    if (said.header && said.formats.empty()) {
-      line->tables = {TableChoice{TableFormat::kClassic, true, said.wavelength, {}}};
-      return true;
+  if (mode != nullptr && !mode->converts) {
+    const bool formats_refused = !said.formats.empty() && !mode->names_tables;
+    const bool wavelength_refused = wavelength && !mode->takes_wavelength;
+    if (!said.header || formats_refused || wavelength_refused) {
+      std::string option = said.table_option;  // a mode that names no tables: the first
+      if (mode->names_tables || mode->takes_wavelength) {
+        option = !said.header      ? "--no-header"
+                 : formats_refused ? said.format_given
+                                   : "--wavelength";
+      }
+      *error = sentence_text(Sentence::kNotForMode, {option, said.mode_given});
+      return false;
     }
-    const std::string option = said.header ? said.format_given : "--no-header";
-    *error = sentence_text(Sentence::kNotForMode, {option, said.mode_given});
-    return false;
-  }
-  if (mode != nullptr && !mode->converts && !(mode->names_tables && said.header && !wavelength)) {
-    const std::string option =
-        mode->names_tables ? (said.header ? "--wavelength" : "--no-header") : said.table_option;
-    *error = sentence_text(Sentence::kNotForMode, {option, said.mode_given});
-    return false;
   }
   line->tables.clear();
   for (const TableFormat format : said.formats) {
