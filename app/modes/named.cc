@@ -36,4 +36,15 @@ bool file_left_current(const CommandLine& line, const Catalogue& catalogue,
   return true;
 }
 
+int run_file_mode(const CommandLine& line, const CataloguePlace& place, ShowCatalogue show) {
+  Catalogue catalogue;
+  catalogue.place = place;
+  std::vector<int> numbers;
+  NamedEntriesOptions needs;
+  needs.make_output_directory = true;
+  const int status = read_entries_of(line, needs, &catalogue, &numbers);
+  if (status != 0) return status;
+  return show(line, catalogue, numbers, 0);
+}
+
 }  // namespace folva

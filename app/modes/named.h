@@ -25,6 +25,12 @@ int read_entries_of(const CommandLine& line, const NamedEntriesOptions& needs, C
 bool file_left_current(const CommandLine& line, const Catalogue& catalogue,
                        const std::vector<int>& numbers, const char* name);
 
+// A mode that writes one file a catalogue (the page, the NeXus file), run
+// in the catalogue at `place`: line.ranges read against it and its output
+// directory made, then the file written by `show`, as for a tree's
+// catalogue. Returns read_entries_of's status, or show's.
+int run_file_mode(const CommandLine& line, const CataloguePlace& place, ShowCatalogue show);
+
 }  // namespace folva
 
 #endif  // FOLVA_APP_MODES_NAMED_H_

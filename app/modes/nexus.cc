@@ -39,15 +39,7 @@ int nexus_catalogue(const CommandLine& line, const Catalogue& catalogue,
 }  // namespace
 
 int run_nexus_mode(const CommandLine& line, const CataloguePlace& place) {
-  Catalogue catalogue;
-  catalogue.place = place;
-  std::vector<int> numbers;
-  NamedEntriesOptions needs;
-  needs.make_output_directory = true;
-  const int status = read_entries_of(line, needs, &catalogue, &numbers);
-  if (status != 0) return status;
-  if (file_left_current(line, catalogue, numbers, kNexusFileName)) return 0;
-  return nexus_catalogue(line, catalogue, numbers);
+  return run_file_mode(line, place, show_nexus);
 }
 
 int show_nexus(const CommandLine& line, const Catalogue& catalogue, const std::vector<int>& numbers,

@@ -14,15 +14,7 @@
 namespace folva {
 
 int run_page_mode(const CommandLine& line, const CataloguePlace& place) {
-  Catalogue catalogue;
-  catalogue.place = place;
-  std::vector<int> numbers;
-  NamedEntriesOptions needs;
-  needs.make_output_directory = true;
-  const int status = read_entries_of(line, needs, &catalogue, &numbers);
-  if (status != 0) return status;
-  if (file_left_current(line, catalogue, numbers, kPageFileName)) return 0;
-  return page_catalogue(catalogue, numbers, line.tables);
+  return run_file_mode(line, place, show_page);
 }
 
 int show_page(const CommandLine& line, const Catalogue& catalogue, const std::vector<int>& numbers,
