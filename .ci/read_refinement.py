@@ -32,12 +32,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from read_tables import expected, fail, run  # noqa: E402
 
 
-def sixteenths(samples):
-    """The tables' sigma in sixteenths: s, but 16 where the count is 0."""
-    counts = (samples * samples + 128) >> 8
-    return np.where(counts == 0, 16, samples)
-
-
 def counts_of(want):
     return (want["samples"] * want["samples"] + 128) >> 8
 
@@ -122,7 +116,7 @@ def read_fxye(path, want):
         fail(f"GSAS rules on {path}: the abscissas are not start + k step exactly")
     if not np.array_equal(y, counts_of(want)):
         fail(f"GSAS rules on {path}: the counts are not the table's")
-    if not np.array_equal(esd * 16, sixteenths(want["samples"])) or np.any(esd <= 0):
+    if not np.array_equal(esd * 16, want["sixteenths"]) or np.any(esd <= 0):
         fail(f"GSAS rules on {path}: the esd is not the counting error")
     weights = np.where(y > 0, 1.0 / esd**2, 0.0)
     print(f"readers: {'GSAS-II FXYE rules':<24} {os.path.basename(path):<14} {n} points, "
@@ -136,7 +130,7 @@ def read_names(path, want):
     names = table.dtype.names
     if table.dtype.names != ("abscissa", "intensity", "sigma"):
         fail(f"np.genfromtxt(names=True) on {path}: names {table.dtype.names}")
-    if not np.array_equal(table["sigma"] * 16, sixteenths(want["samples"])):
+    if not np.array_equal(table["sigma"] * 16, want["sixteenths"]):
         fail(f"np.genfromtxt on {path}: the sigma column is not the counting error")
     lines = run(["xyconv", "-t", "text", "-x", "last-line-header", path, "-"]).splitlines()
     titles = [line for line in lines if line.startswith("#") and "abscissa" in line]
